@@ -1,0 +1,27 @@
+// The whole scene as the parser leaves it: camera, picture size, objects, lights and fog.
+#pragma once
+
+#include <cstdint>
+
+#include "geometry/vector.h"
+#include "geometry/viewpoint.h"
+
+namespace lumiko {
+
+struct Object;
+
+struct Frame {
+    Viewpoint viewpoint;
+    std::int16_t screen_height = 100;
+    std::int16_t screen_width = 100;
+    Object* light_sources = nullptr;  // linked by next_light_source
+    Object* objects = nullptr;        // linked by next_object
+    double atmosphere_ior = 1.0;
+    double antialias_threshold = 0.3;
+    double fog_distance = 0.0;  // 0: no fog
+    Colour fog_colour{};
+};
+
+extern Frame frame;
+
+}  // namespace lumiko
