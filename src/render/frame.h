@@ -24,4 +24,7 @@ struct Frame {
 
 extern Frame frame;
 
+// Back to the start-up values: an empty scene seen from the default view point.
+void reset_frame();
+
 }  // namespace lumiko

@@ -1,0 +1,231 @@
+// The render loop over lines and pixels, its progress lines, the ways a run can be stopped
+// between pixels, and the read-back that continues an aborted trace.
+#include "render/render_loop.h"
+
+#include <csignal>
+#include <cstdio>
+#include <span>
+#include <utility>
+
+#include "driver/close_everything.h"
+#include "driver/exit_request.h"
+#include "driver/options.h"
+#include "driver/statistics.h"
+#include "geometry/trace_state.h"
+#include "imagefiles/file_handle.h"
+#include "render/antialias.h"
+#include "render/colour_ops.h"
+#include "render/frame.h"
+#include "render/keyboard_hooks.h"
+#include "render/lighting.h"
+
+namespace lumiko {
+
+Render_State render_state;
+
+void reset_render_state() { render_state = Render_State{}; }
+
+namespace {
+
+// The number of the signal that asked the run to stop, 0 while none has. The handler only sets
+// it; the loop acts on it between pixels, where the output file can be closed safely.
+volatile std::sig_atomic_t stop_signal = 0;
+
+extern "C" void note_stop_signal(int signal_number) { stop_signal = signal_number; }
+
+// Catches SIGINT and SIGTERM while the loop runs and restores the handlers found before.
+class Stop_Signal_Guard {
+  public:
+    Stop_Signal_Guard() {
+        stop_signal = 0;
+        struct sigaction action {};
+        action.sa_handler = note_stop_signal;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &previous_int_);
+        sigaction(SIGTERM, &action, &previous_term_);
+    }
+    ~Stop_Signal_Guard() {
+        sigaction(SIGINT, &previous_int_, nullptr);
+        sigaction(SIGTERM, &previous_term_, nullptr);
+    }
+    Stop_Signal_Guard(const Stop_Signal_Guard&) = delete;
+    Stop_Signal_Guard& operator=(const Stop_Signal_Guard&) = delete;
+
+  private:
+    struct sigaction previous_int_ {};
+    struct sigaction previous_term_ {};
+};
+
+bool antialiasing() { return options.has(antialias); }
+bool verbose_on() { return options.has(verbose); }
+
+void ensure_buffer_size(std::size_t entries) {
+    Render_State& s = render_state;
+    if (s.current_line.size() < entries) s.current_line.resize(entries);
+    if (s.previous_line.size() < entries) s.previous_line.resize(entries);
+    if (antialiasing()) {
+        if (s.current_supersampled.size() < entries) s.current_supersampled.resize(entries);
+        if (s.previous_supersampled.size() < entries) s.previous_supersampled.resize(entries);
+    }
+}
+
+// Before every pixel: the early-exit key, then a stop signal. Both close the display and the
+// output file, so every line already written stays in the file for a later continue.
+void check_for_stop() {
+    Render_State& s = render_state;
+    if (options.has(early_exit)) {
+        bool (*key_waiting)() = s.key_waiting != nullptr ? s.key_waiting : key_pressed;
+        if (key_waiting()) {
+            s.stop_requested = 1;
+            if (s.key_waiting == nullptr) read_key();
+        }
+    }
+    if (s.stop_requested != 0) {
+        close_everything();
+        throw Exit_Request{0};
+    }
+    if (const int signal_number = stop_signal; signal_number != 0) {
+        close_everything();
+        throw Exit_Request{128 + signal_number};
+    }
+}
+
+void write_line(File_Handle* output, const std::vector<Colour>& line, int line_number) {
+    if (output == nullptr || !render_state.output_stored) return;
+    output->write_line(std::span<const Colour>(line), line_number);
+}
+
+void print_line_progress(int y) {
+    if (verbose_on()) {
+        const int width = frame.screen_width;
+        const int height = frame.screen_height;
+        switch (options.verbose_format) {
+            case '0':
+                std::printf("Lumiko rendering %s to %s :\n", options.input_file_name.c_str(),
+                            options.output_file_name.c_str());
+                std::printf("Res %4d X %4d. Calc line %4d of %4d", width, height, y, height);
+                if (!antialiasing()) std::printf("%c", '.');
+                break;
+            case 'O':
+                std::printf("Line %4d", y);
+                break;
+            case '1':
+                std::fprintf(stderr, "Res %4d X %4d. Calc line %4d of %4d", width, height, y,
+                             height);
+                if (!antialiasing()) std::fprintf(stderr, "%c", '.');
+                break;
+            default:
+                break;
+        }
+    }
+    if (antialiasing()) render_state.supersampled_this_line = 0;
+}
+
+// The line above is final now that this line is traced: antialiasing can no longer change it.
+void finish_line(int y, File_Handle* output) {
+    Render_State& s = render_state;
+    if (options.start_line < y) write_line(output, s.previous_line, y - 1);
+    if (verbose_on()) {
+        const bool on_stderr = options.verbose_format == '1';
+        if (antialiasing()) {
+            std::fprintf(on_stderr ? stderr : stdout, " supersampled %d times.",
+                         s.supersampled_this_line);
+        }
+        if (on_stderr) {
+            std::fprintf(stderr, "\r");
+        } else {
+            std::printf("\n");
+        }
+    }
+    std::swap(s.current_line, s.previous_line);
+    std::swap(s.current_supersampled, s.previous_supersampled);
+}
+
+}  // namespace
+
+void allocate_line_buffers() {
+    trace_state.primary_ray.initial = frame.viewpoint.location;
+    trace_state.primary_ray.quadric_terms_valid = 0;
+    const std::size_t entries = static_cast<std::size_t>(frame.screen_width) + 1;
+    Render_State& s = render_state;
+    s.current_line.assign(entries, Colour{});
+    s.previous_line.assign(entries, Colour{});
+    s.current_supersampled.clear();
+    s.previous_supersampled.clear();
+    if (antialiasing()) {
+        s.current_supersampled.assign(entries, 0);
+        s.previous_supersampled.assign(entries, 0);
+    }
+}
+
+void make_primary_ray(int width, int height, double y, double x, Ray& ray) {
+    const Viewpoint& view = frame.viewpoint;
+    const double sy = ((height - 1 - y) - 0.5 * height) / height;
+    const double sx = (x - 0.5 * width) / width;
+    ray.direction = normalize(view.direction + sy * view.up + sx * view.right);
+    ray.containing_index = -1;
+    ray.quadric_terms_valid = 0;
+}
+
+void render(File_Handle* output) {
+    Stop_Signal_Guard signals;
+    Render_State& s = render_state;
+    const int width = frame.screen_width;
+    const int height = frame.screen_height;
+    ensure_buffer_size(static_cast<std::size_t>(width > 0 ? width : 0) + 1);
+    Ray& primary_ray = trace_state.primary_ray;
+
+    // Antialiasing compares each pixel with the one above, so it traces the line above the
+    // first one too; that line is neither plotted nor written.
+    const int first_line = antialiasing() ? options.start_line - 1 : options.start_line;
+    for (int y = first_line; y < options.end_line; ++y) {
+        print_line_progress(y);
+        for (int x = 0; x < width; ++x) {
+            check_for_stop();
+            ++statistics.pixels;
+            make_primary_ray(width, height, y, x, primary_ray);
+            trace_state.trace_level = 0;
+            Colour colour;
+            trace_ray(primary_ray, colour);
+            clip_colour(colour, colour);
+            s.current_line[x] = colour;
+            if (antialiasing()) antialias_pixel(x, y, colour);
+        }
+        finish_line(y, output);
+    }
+    // The last line traced is final now. With nothing traced there is nothing to write: a
+    // continued trace that was already complete must not gain a copy of its last line.
+    if (options.start_line < options.end_line) {
+        write_line(output, s.previous_line, options.end_line - 1);
+    }
+}
+
+void read_back_aborted_trace(File_Handle& output) {
+    Render_State& s = render_state;
+    ensure_buffer_size(static_cast<std::size_t>(frame.screen_width) + 1);
+    std::int16_t line_number = 0;
+    std::int16_t last_line = 0;
+    bool any_line = false;
+    int result;
+    while ((result = output.read_line(std::span<Colour>(s.previous_line), line_number)) ==
+           line_read) {
+        last_line = line_number;
+        any_line = true;
+    }
+    if (any_line) options.start_line = static_cast<std::int16_t>(last_line + 1);
+    if (result != file_ended) {
+        std::fputs("Error reading aborted data file\n", stderr);
+        // Appending after a cut line would make the file unreadable; it stays as it was.
+        output.close_file();
+        s.output_stored = false;
+        return;
+    }
+    output.close_file();
+    if (output.open_file(options.output_file_name.c_str(), frame.screen_width, frame.screen_height,
+                         options.output_buffer_size, open_append) != 1) {
+        std::fputs("Error opening output file\n", stderr);
+        throw Exit_Request{1};
+    }
+}
+
+}  // namespace lumiko
