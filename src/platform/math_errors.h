@@ -7,17 +7,7 @@
 
 namespace lumiko {
 
-enum class Math_Error_Kind {
-    domain,
-    singularity,
-    overflow,
-    underflow,
-    total_loss,
-    partial_loss,
-    edom,
-    erange,
-    other
-};
+enum class Math_Error_Kind { domain, singularity, overflow, underflow, total_loss, partial_loss, edom, erange, other };
 
 using Math_Error_Handler = int (*)(Math_Error_Kind kind, const char* function_name);
 
