@@ -31,22 +31,36 @@ void close_everything() {
     }
 }
 
-int report_math_error(Math_Error_Kind kind, const char* function_name) {
-    if (options.has(debug)) {
-        const char* format = "Unknown math error in '%s'\n";
-        switch (kind) {
-            case Math_Error_Kind::domain: format = "DOMAIN error in '%s'\n"; break;
-            case Math_Error_Kind::singularity: format = "SING   error in '%s'\n"; break;
-            case Math_Error_Kind::overflow: format = "OVERFLOW error in '%s'\n"; break;
-            case Math_Error_Kind::underflow: format = "UNDERFLOW error in '%s'\n"; break;
-            case Math_Error_Kind::total_loss: format = "TLOSS error in '%s'\n"; break;
-            case Math_Error_Kind::partial_loss: format = "PLOSS error in '%s'\n"; break;
-            case Math_Error_Kind::edom: format = "EDOM error in '%s'\n"; break;
-            case Math_Error_Kind::erange: format = "ERANGE error in '%s'\n"; break;
-            case Math_Error_Kind::other: break;
-        }
-        std::printf(format, function_name);
+namespace {
+
+const char* math_error_format(Math_Error_Kind kind) {
+    switch (kind) {
+        case Math_Error_Kind::domain:
+            return "DOMAIN error in '%s'\n";
+        case Math_Error_Kind::singularity:
+            return "SING   error in '%s'\n";
+        case Math_Error_Kind::overflow:
+            return "OVERFLOW error in '%s'\n";
+        case Math_Error_Kind::underflow:
+            return "UNDERFLOW error in '%s'\n";
+        case Math_Error_Kind::total_loss:
+            return "TLOSS error in '%s'\n";
+        case Math_Error_Kind::partial_loss:
+            return "PLOSS error in '%s'\n";
+        case Math_Error_Kind::edom:
+            return "EDOM error in '%s'\n";
+        case Math_Error_Kind::erange:
+            return "ERANGE error in '%s'\n";
+        case Math_Error_Kind::other:
+            break;
     }
+    return "Unknown math error in '%s'\n";
+}
+
+}  // namespace
+
+int report_math_error(Math_Error_Kind kind, const char* function_name) {
+    if (options.has(debug)) std::printf(math_error_format(kind), function_name);
     return 1;
 }
 
@@ -72,11 +86,17 @@ void create_output() {
     switch (options.output_format) {
         case 0:
         case 'D':
-        case 'd': format = 'd'; break;
+        case 'd':
+            format = 'd';
+            break;
         case 'R':
-        case 'r': format = 'r'; break;
+        case 'r':
+            format = 'r';
+            break;
         case 'T':
-        case 't': format = 't'; break;
+        case 't':
+            format = 't';
+            break;
         default:
             std::fprintf(stderr, "Unrecognized output file format %c\n", options.output_format);
             throw Exit_Request{1};
@@ -148,10 +168,9 @@ void run_sequence(int argc, const char* const* argv) {
     if (options.has(verbose) && options.verbose_format == '1') std::fprintf(stderr, "\n");
     driver.end_time = clock_seconds();
     // A clock set back during the trace would give a negative time; report none instead.
-    driver.trace_seconds =
-        driver.end_time > driver.start_time
-            ? static_cast<double>(driver.end_time - driver.start_time)
-            : 0.0;
+    driver.trace_seconds = driver.end_time > driver.start_time
+                               ? static_cast<double>(driver.end_time - driver.start_time)
+                               : 0.0;
 
     wait_for_key_if_prompting();
     close_everything();

@@ -177,7 +177,9 @@ void apply_option(std::string_view word) {
             break;
         case 't': {
             const char c = text.empty() ? '\0' : lower(text[0]);
-            options.case_mode = c == 'y' ? case_sensitive : c == 'n' ? case_insensitive : case_optional;
+            options.case_mode = c == 'y'   ? case_sensitive
+                                : c == 'n' ? case_insensitive
+                                           : case_optional;
             break;
         }
         case 'v':

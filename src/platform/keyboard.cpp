@@ -83,27 +83,43 @@ constexpr int escape_sequence_wait_ms = 25;
 // Second codes of the extended keys, as the keyboard reports them on a PC.
 int code_of_final_byte(int final_byte) {
     switch (final_byte) {
-        case 'A': return 72;  // up
-        case 'B': return 80;  // down
-        case 'C': return 77;  // right
-        case 'D': return 75;  // left
-        case 'H': return 71;  // home
-        case 'F': return 79;  // end
-        case 'P': return 59;  // F1
-        case 'Q': return 60;  // F2
-        case 'R': return 61;  // F3
-        case 'S': return 62;  // F4
-        default: return final_byte;
+        case 'A':
+            return 72;  // up
+        case 'B':
+            return 80;  // down
+        case 'C':
+            return 77;  // right
+        case 'D':
+            return 75;  // left
+        case 'H':
+            return 71;  // home
+        case 'F':
+            return 79;  // end
+        case 'P':
+            return 59;  // F1
+        case 'Q':
+            return 60;  // F2
+        case 'R':
+            return 61;  // F3
+        case 'S':
+            return 62;  // F4
+        default:
+            return final_byte;
     }
 }
 
 int code_of_numbered_key(int number, int final_byte) {
     switch (number) {
-        case 2: return 82;  // insert
-        case 3: return 83;  // delete
-        case 5: return 73;  // page up
-        case 6: return 81;  // page down
-        default: return final_byte;
+        case 2:
+            return 82;  // insert
+        case 3:
+            return 83;  // delete
+        case 5:
+            return 73;  // page up
+        case 6:
+            return 81;  // page down
+        default:
+            return final_byte;
     }
 }
 

@@ -21,7 +21,7 @@ void restore_terminal();
 
 // Restores the terminal when the scope that owns it ends, however it ends.
 class Terminal_Guard {
-public:
+  public:
     Terminal_Guard() = default;
     Terminal_Guard(const Terminal_Guard&) = delete;
     Terminal_Guard& operator=(const Terminal_Guard&) = delete;

@@ -1,9 +1,8 @@
 // The driver's own operations: the math-error report, the key wait and close_everything.
 #include "driver/driver.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "driver/driver_state.h"
 #include "driver/options.h"
@@ -16,7 +15,7 @@ using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 
 class Driver : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         reset_options();
         reset_driver_state();
@@ -31,10 +30,10 @@ protected:
 TEST_F(Driver, MathErrorLinesUnderTheDebugOption) {
     using K = Math_Error_Kind;
     const std::pair<K, const char*> cases[] = {
-        {K::domain, "DOMAIN error in 'f'\n"},     {K::singularity, "SING   error in 'f'\n"},
-        {K::overflow, "OVERFLOW error in 'f'\n"}, {K::underflow, "UNDERFLOW error in 'f'\n"},
-        {K::total_loss, "TLOSS error in 'f'\n"},  {K::partial_loss, "PLOSS error in 'f'\n"},
-        {K::edom, "EDOM error in 'f'\n"},         {K::erange, "ERANGE error in 'f'\n"},
+        {K::domain, "DOMAIN error in 'f'\n"},      {K::singularity, "SING   error in 'f'\n"},
+        {K::overflow, "OVERFLOW error in 'f'\n"},  {K::underflow, "UNDERFLOW error in 'f'\n"},
+        {K::total_loss, "TLOSS error in 'f'\n"},   {K::partial_loss, "PLOSS error in 'f'\n"},
+        {K::edom, "EDOM error in 'f'\n"},          {K::erange, "ERANGE error in 'f'\n"},
         {K::other, "Unknown math error in 'f'\n"},
     };
     for (const auto& [kind, line] : cases) {

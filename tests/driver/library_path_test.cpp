@@ -25,7 +25,7 @@ std::string opened(const std::string& name) {
 }
 
 class Library_Path : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         reset_options();
         dir.write("first/a.inc", "first a");

@@ -17,7 +17,7 @@ using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
 
 class Option_Test : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         reset_options();
         frame = Frame{};
@@ -201,8 +201,8 @@ TEST_F(Option_Test, AnEleventhLibraryDirectoryEndsTheRun) {
 TEST_F(Option_Test, OptionsFilesAreReadLineByLineAndOnlyOneIsAllowed) {
     testing_support::Temp_Dir dir;
     // Lines longer than any fixed line buffer stay whole.
-    const auto file = dir.write("opts", "+q2 +w10\n" + std::string(300, ' ') + "+h20\n-i" +
-                                            std::string(60, 'x'));
+    const auto file =
+        dir.write("opts", "+q2 +w10\n" + std::string(300, ' ') + "+h20\n-i" + std::string(60, 'x'));
     read_options_file(file.c_str());
     EXPECT_EQ(options.quality, 2);
     EXPECT_EQ(frame.screen_width, 10);
@@ -250,21 +250,24 @@ TEST_F(Option_Test, UsageTextIsExact) {
 }
 
 TEST_F(Option_Test, EchoOfStartUpValues) {
-    EXPECT_EQ(echo(), "Options in effect: -c -d -v -f -p -x -a -q9 -w100 -h100 -s0 -e-1\n"
-                      "-iobject.dat \n");
+    EXPECT_EQ(echo(),
+              "Options in effect: -c -d -v -f -p -x -a -q9 -w100 -h100 -s0 -e-1\n"
+              "-iobject.dat \n");
 }
 
 TEST_F(Option_Test, EchoOfEveryOption) {
     parse_option_line("+c +dvg +vo +fD +p +x +a0.2 +z +b4 -q5 +w320 +h200 +s10 +e20");
     parse_option_line("+iscene.pov +oout.dis +l/lib +l/other/");
-    EXPECT_EQ(echo(), "Options in effect: +c +dVG +vO +fd +p +x +a0.200000 +z -b4 "
-                      "-q5 -w320 -h200 -s10 -e20\n-iscene.pov -oout.dis -l/lib -l/other/ \n");
+    EXPECT_EQ(echo(),
+              "Options in effect: +c +dVG +vO +fd +p +x +a0.200000 +z -b4 "
+              "-q5 -w320 -h200 -s10 -e20\n-iscene.pov -oout.dis -l/lib -l/other/ \n");
 }
 
 TEST_F(Option_Test, EchoLeavesOutTheOutputNameWhenTheOutputIsOff) {
     parse_option_line("-f +oout.dis -b1");
-    EXPECT_EQ(echo(), "Options in effect: -c -d -v -f -p -x -a -b1 -q9 -w100 -h100 -s0 -e-1\n"
-                      "-iobject.dat \n");
+    EXPECT_EQ(echo(),
+              "Options in effect: -c -d -v -f -p -x -a -b1 -q9 -w100 -h100 -s0 -e-1\n"
+              "-iobject.dat \n");
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 
 class Statistics_Report : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         reset_options();
         reset_statistics();
@@ -43,11 +43,13 @@ TEST_F(Statistics_Report, OnlyCountersThatAreNotZeroGetALine) {
     statistics.sphere_succeeded = 7;
     statistics.plane_tests = 12;
     statistics.plane_succeeded = 12;
-    EXPECT_EQ(report(), std::string(header) +
-                            "# Rays:          12    # Pixels:          12  # Pixels supersampled:          0\n" +
-                            table_head +
-                            "  Sphere           24           7\n"
-                            "  Plane            12          12\n");
+    EXPECT_EQ(
+        report(),
+        std::string(header) +
+            "# Rays:          12    # Pixels:          12  # Pixels supersampled:          0\n" +
+            table_head +
+            "  Sphere           24           7\n"
+            "  Plane            12          12\n");
 }
 
 TEST_F(Statistics_Report, EveryLineInOrder) {
@@ -96,9 +98,10 @@ TEST_F(Statistics_Report, TimeLine) {
         {3600 * 30 + 59 * 60 + 1, "  Time For Trace:   30 hours 59 minutes 1.00 seconds\n"},
         {3600.0 * 1000, "  Time For Trace:   1000 hours  0 minutes 0.00 seconds\n"},
     };
-    const std::string start = std::string(header) +
-                              "# Rays:           0    # Pixels:           0  # Pixels supersampled:          0\n" +
-                              table_head;
+    const std::string start =
+        std::string(header) +
+        "# Rays:           0    # Pixels:           0  # Pixels supersampled:          0\n" +
+        table_head;
     for (const auto& [seconds, line] : cases) {
         driver.trace_seconds = seconds;
         EXPECT_EQ(report(), start + line) << seconds;

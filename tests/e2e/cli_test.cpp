@@ -10,8 +10,8 @@
 namespace lumiko {
 namespace {
 
-using testing_support::Run_Result;
 using testing_support::run_lumiko;
+using testing_support::Run_Result;
 using testing_support::Temp_Dir;
 
 constexpr const char* usage_text =
@@ -44,7 +44,8 @@ bool contains(const std::string& text, const std::string& part) {
 }
 
 bool ends_with(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 // The banner comes first, whatever else is printed.
@@ -74,23 +75,50 @@ struct Source_Case {
 
 TEST(Command_Line, LaterSourcesOverrideEarlierOnesInTheEcho) {
     const Source_Case cases[] = {
-        {"defaults only", "+w320 +h200\n-q5 +v\n", std::nullopt, {"+x"}, nullptr,
+        {"defaults only",
+         "+w320 +h200\n-q5 +v\n",
+         std::nullopt,
+         {"+x"},
+         nullptr,
          "Options in effect: -c -d +v1 -f -p +x -a -q5 -w320 -h200 -s0 -e200\n-iobject.dat \n"},
-        {"environment over defaults, arguments over both", "+w320 +h200 -q5", "+w640 +q7 +a0.2",
-         {"+q3"}, nullptr,
+        {"environment over defaults, arguments over both",
+         "+w320 +h200 -q5",
+         "+w640 +q7 +a0.2",
+         {"+q3"},
+         nullptr,
          "Options in effect: -c -d -v -f -p -x +a0.200000 -q3 -w640 -h200 -s0 -e200\n"
          "-iobject.dat \n"},
         // Without an e option the end line is the final screen height.
-        {"end line from -h50", nullptr, std::nullopt, {"-h50"}, nullptr,
+        {"end line from -h50",
+         nullptr,
+         std::nullopt,
+         {"-h50"},
+         nullptr,
          "Options in effect: -c -d -v -f -p -x -a -q9 -w100 -h50 -s0 -e50\n-iobject.dat \n"},
-        {"explicit end line", "+e10", std::nullopt, {"+h50"}, nullptr,
+        {"explicit end line",
+         "+e10",
+         std::nullopt,
+         {"+h50"},
+         nullptr,
          "Options in effect: -c -d -v -f -p -x -a -q9 -w100 -h50 -s0 -e10\n-iobject.dat \n"},
         // An options file is read where it stands among the arguments.
-        {"options file in the middle", nullptr, "+q1", {"+q4", "opts", "+w11"}, "+q2 +w10\n+iscene.pov",
+        {"options file in the middle",
+         nullptr,
+         "+q1",
+         {"+q4", "opts", "+w11"},
+         "+q2 +w10\n+iscene.pov",
          "Options in effect: -c -d -v -f -p -x -a -q2 -w11 -h100 -s0 -e100\n-iscene.pov \n"},
-        {"missing options file", nullptr, std::nullopt, {"nothing-here", "+q6"}, nullptr,
+        {"missing options file",
+         nullptr,
+         std::nullopt,
+         {"nothing-here", "+q6"},
+         nullptr,
          "Options in effect: -c -d -v -f -p -x -a -q6 -w100 -h100 -s0 -e100\n-iobject.dat \n"},
-        {"library directories in order", "+l/a", "+l/b/", {"+l/c", "+dvg", "+z"}, nullptr,
+        {"library directories in order",
+         "+l/a",
+         "+l/b/",
+         {"+l/c", "+dvg", "+z"},
+         nullptr,
          "Options in effect: -c +dVG -v -f -p -x -a +z -q9 -w100 -h100 -s0 -e100\n"
          "-iobject.dat -l/a -l/b/ -l/c \n"},
     };
@@ -120,15 +148,27 @@ TEST(Command_Line, FailuresPrintTheirMessageAndEndWithStatus1) {
     std::vector<std::string> eleven_directories;
     for (int i = 0; i < 11; ++i) eleven_directories.push_back("+l/lib" + std::to_string(i));
     const Failure_Case cases[] = {
-        {"unsigned word in the defaults file", "+q3\nw320\n", std::nullopt, {"+q2"},
+        {"unsigned word in the defaults file",
+         "+q3\nw320\n",
+         std::nullopt,
+         {"+q2"},
          "\nBad default file format.  Offending char: (w), val: 119.\n"},
-        {"unsigned word in the environment", nullptr, "+q3 q4", {"+q2"},
+        {"unsigned word in the environment",
+         nullptr,
+         "+q3 q4",
+         {"+q2"},
          "\nBad default file format.  Offending char: (q), val: 113.\n"},
-        {"a second file name", nullptr, std::nullopt, {"missing-1", "+q2", "missing-2"},
+        {"a second file name",
+         nullptr,
+         std::nullopt,
+         {"missing-1", "+q2", "missing-2"},
          "\nOnly 1 file names are allowed in a command line."},
         {"eleven library directories", nullptr, std::nullopt, eleven_directories,
          "Too many library directories specified\n"},
-        {"unknown output format", nullptr, std::nullopt, {"+fx"},
+        {"unknown output format",
+         nullptr,
+         std::nullopt,
+         {"+fx"},
          "Unrecognized output file format x\n"},
     };
     for (const auto& c : cases) {
@@ -147,7 +187,8 @@ TEST(Command_Line, FailuresPrintTheirMessageAndEndWithStatus1) {
 TEST(Command_Line, AnInvalidOptionIsReportedAndTheRunGoesOn) {
     Temp_Dir dir;
     const Run_Result r = run_lumiko({dir.path(), {"+k", "+q4"}, std::nullopt, ""});
-    EXPECT_TRUE(contains(r.err, "\nInvalid option: +k\n\nOptions in effect: -c -d -v -f -p -x -a -q4"))
+    EXPECT_TRUE(
+        contains(r.err, "\nInvalid option: +k\n\nOptions in effect: -c -d -v -f -p -x -a -q4"))
         << r.err;
 }
 

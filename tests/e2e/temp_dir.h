@@ -9,9 +9,10 @@
 namespace lumiko::testing_support {
 
 class Temp_Dir {
-public:
+  public:
     Temp_Dir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "lumiko-test-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "lumiko-test-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) std::abort();
         path_ = pattern;
     }
@@ -35,7 +36,7 @@ public:
         return file;
     }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

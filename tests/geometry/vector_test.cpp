@@ -48,8 +48,8 @@ TEST(Transformation, RotationsTurnEachAxisTheRightWay) {
         {{0, 0, 180}, {1, 2, 3}, {-1, -2, 3}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "angles " << c.angles.x << ' ' << c.angles.y << ' '
-                                        << c.angles.z);
+        SCOPED_TRACE(testing::Message()
+                     << "angles " << c.angles.x << ' ' << c.angles.y << ' ' << c.angles.z);
         const auto t = make_rotation_transformation(c.angles);
         expect_near(transform_point(c.point, t), c.expected);
         expect_near(inverse_transform_point(c.expected, t), c.point);
@@ -108,16 +108,17 @@ TEST(Transformation, ForwardTimesInverseIsIdentityOverRandomChains) {
         for (int i = 0; i < n; ++i) {
             switch (kind(random)) {
                 case 0:
-                    compose_transformations(t, make_scaling_transformation(
-                                                   {factor(), factor(), factor()}));
+                    compose_transformations(
+                        t, make_scaling_transformation({factor(), factor(), factor()}));
                     break;
                 case 1:
                     compose_transformations(t, make_rotation_transformation(
                                                    {angle(random), angle(random), angle(random)}));
                     break;
                 default:
-                    compose_transformations(t, make_translation_transformation(
-                                                   {offset(random), offset(random), offset(random)}));
+                    compose_transformations(t,
+                                            make_translation_transformation(
+                                                {offset(random), offset(random), offset(random)}));
                     break;
             }
         }

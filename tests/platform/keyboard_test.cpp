@@ -3,11 +3,10 @@
 #include "platform/keyboard.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
@@ -16,7 +15,7 @@ namespace lumiko {
 namespace {
 
 class Keyboard : public testing::Test {
-protected:
+  protected:
     void TearDown() override {
         use_keyboard_descriptor(STDIN_FILENO);
         for (int fd : {read_end, write_end, master, slave})
