@@ -5,6 +5,7 @@
 #include <new>
 
 #include "display/display.h"
+#include "driver/close_everything.h"
 #include "driver/driver_state.h"
 #include "driver/exit_request.h"
 #include "driver/options.h"
@@ -127,7 +128,7 @@ void prepare_output() {
         throw Exit_Request{1};
     }
     allocate_line_buffers();
-    if (continuing) read_back_aborted_trace();
+    if (continuing) read_back_aborted_trace(*driver.output_handle);
 }
 
 void run_sequence(int argc, const char* const* argv) {
@@ -164,7 +165,7 @@ void run_sequence(int argc, const char* const* argv) {
                          options.output_file_name.c_str());
         }
     }
-    render();
+    render(driver.output_handle);
     if (options.has(verbose) && options.verbose_format == '1') std::fprintf(stderr, "\n");
     driver.end_time = clock_seconds();
     // A clock set back during the trace would give a negative time; report none instead.

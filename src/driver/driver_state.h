@@ -1,13 +1,11 @@
-// The driver's run-wide fields and close_everything, which fatal paths of the render loop, the
-// refraction stack, image-map loading and the dump picture reader call before they end the run.
-// A leaf header: every layer may include it.
+// The driver's run-wide fields. A leaf header: every layer may include it.
 #pragma once
 
 #include <cstdint>
 
 namespace lumiko {
 
-struct File_Handle;
+class File_Handle;
 
 struct Driver_State {
     // The open output file; its storage belongs to the output-file code and lives for the run.
@@ -22,9 +20,5 @@ struct Driver_State {
 extern Driver_State driver;
 
 inline void reset_driver_state() { driver = Driver_State{}; }
-
-// Switches the display back to text mode (when it is in graphics) and closes the output file
-// (when there is one). Prints nothing and does not end the run: the caller does that.
-void close_everything();
 
 }  // namespace lumiko

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 namespace lumiko {
 
@@ -11,5 +12,8 @@ namespace lumiko {
 // Returns the open stream, owned by the caller, or nullptr when nothing opens; the caller
 // reports the failure in its own words.
 std::FILE* open_with_library_path(const char* file_name, const char* mode);
+inline std::FILE* open_with_library_path(const std::string& file_name, const char* mode) {
+    return open_with_library_path(file_name.c_str(), mode);
+}
 
 }  // namespace lumiko

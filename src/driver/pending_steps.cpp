@@ -31,9 +31,9 @@ void parse_frame() { not_built("reading scenes"); }
 void close_scene_file() { not_built("reading scenes"); }
 
 void allocate_line_buffers() { not_built("rendering"); }
-void read_back_aborted_trace() { not_built("rendering"); }
+void read_back_aborted_trace(File_Handle&) { not_built("rendering"); }
 void create_prioq_pool() { not_built("the intersection queue pool"); }
 void initialize_noise() { not_built("the noise table"); }
-void render() { not_built("rendering"); }
+void render(File_Handle*) { not_built("rendering"); }
 
 }  // namespace lumiko

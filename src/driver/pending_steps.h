@@ -8,10 +8,11 @@
 
 namespace lumiko {
 
-struct File_Handle;
+class File_Handle;
 
 // Output image files. format_letter is 'd' (dump), 'r' (raw) or 't' (Targa). A failed creation
-// prints its own message and returns nullptr.
+// prints its own message and returns nullptr. The handle lives until the end of the run; its
+// storage belongs to the output-file code.
 File_Handle* create_output_handle(char format_letter);
 const char* output_default_file_name(File_Handle& handle);
 // mode: 0 read, 1 write, 2 append. The format may set width and height from the file's header.
@@ -27,9 +28,11 @@ void close_scene_file();
 
 // Rendering.
 void allocate_line_buffers();
-void read_back_aborted_trace();
+// `output` has been opened for reading; leaves it open for appending.
+void read_back_aborted_trace(File_Handle& output);
 void create_prioq_pool();
 void initialize_noise();
-void render();
+// output: nullptr when no output file is written.
+void render(File_Handle* output);
 
 }  // namespace lumiko

@@ -13,12 +13,8 @@ struct Vector {
     friend constexpr bool operator==(const Vector&, const Vector&) = default;
 };
 
-constexpr Vector operator+(const Vector& a, const Vector& b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-constexpr Vector operator-(const Vector& a, const Vector& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
+constexpr Vector operator+(const Vector& a, const Vector& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+constexpr Vector operator-(const Vector& a, const Vector& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 constexpr Vector operator-(const Vector& a) { return {-a.x, -a.y, -a.z}; }
 constexpr Vector operator*(const Vector& a, double k) { return {a.x * k, a.y * k, a.z * k}; }
 constexpr Vector operator*(double k, const Vector& a) { return {a.x * k, a.y * k, a.z * k}; }

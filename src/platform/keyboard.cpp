@@ -19,13 +19,14 @@ struct Keyboard_State {
     bool raw_active = false;
     termios saved{};
     int pending_code = -1;  // second code of an extended key, not read yet
+    int terminal = -1;      // whether fd is a terminal: -1 not asked yet, then 0 or 1
     bool exit_hook_installed = false;
 };
 
 Keyboard_State keyboard;
 
-// Only the signals that end the process by default and can come from the terminal or a
-// supervisor; the handler puts the terminal back and lets the signal do what it would have done.
+// Signals that end the process by default and can come from the terminal or a supervisor; the
+// handler puts the terminal back and lets the signal do what it would have done.
 constexpr int restoring_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 void restore_and_reraise(int signal_number) {
@@ -36,7 +37,11 @@ void restore_and_reraise(int signal_number) {
 
 void restore_at_exit() { restore_terminal(); }
 
-bool is_terminal() { return isatty(keyboard.fd) == 1; }
+// Asked once per descriptor: the render loop tests for a key before every pixel.
+bool is_terminal() {
+    if (keyboard.terminal < 0) keyboard.terminal = isatty(keyboard.fd) == 1 ? 1 : 0;
+    return keyboard.terminal == 1;
+}
 
 // Unbuffered, unechoed input; signals (Ctrl-C) still work.
 void enter_raw_mode() {
@@ -50,8 +55,12 @@ void enter_raw_mode() {
     keyboard.raw_active = true;
     if (!keyboard.exit_hook_installed) {
         std::atexit(restore_at_exit);
+        // A signal that is ignored, or that the program already handles (the render loop
+        // stops cleanly on some), is left as it is: those paths unwind through the driver,
+        // which restores the terminal itself.
         for (int s : restoring_signals) {
-            if (std::signal(s, restore_and_reraise) == SIG_IGN) std::signal(s, SIG_IGN);
+            const auto previous = std::signal(s, restore_and_reraise);
+            if (previous != SIG_DFL) std::signal(s, previous);
         }
         keyboard.exit_hook_installed = true;
     }
@@ -182,6 +191,7 @@ void use_keyboard_descriptor(int fd) {
     restore_terminal();
     keyboard.fd = fd;
     keyboard.pending_code = -1;
+    keyboard.terminal = -1;
 }
 
 }  // namespace lumiko

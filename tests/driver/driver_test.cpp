@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "driver/close_everything.h"
 #include "driver/driver_state.h"
 #include "driver/options.h"
 #include "platform/keyboard.h"
