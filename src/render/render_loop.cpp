@@ -2,21 +2,24 @@
 // between pixels, and the read-back that continues an aborted trace.
 #include "render/render_loop.h"
 
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <span>
 #include <utility>
 
+#include "display/display.h"
 #include "driver/close_everything.h"
+#include "driver/driver_state.h"
 #include "driver/exit_request.h"
 #include "driver/options.h"
 #include "driver/statistics.h"
 #include "geometry/trace_state.h"
+#include "platform/keyboard.h"
 #include "imagefiles/file_handle.h"
 #include "render/antialias.h"
 #include "render/colour_ops.h"
 #include "render/frame.h"
-#include "render/keyboard_hooks.h"
 #include "render/lighting.h"
 
 namespace lumiko {
@@ -76,11 +79,11 @@ void check_for_stop() {
     if (options.has(early_exit)) {
         bool (*key_waiting)() = s.key_waiting != nullptr ? s.key_waiting : key_pressed;
         if (key_waiting()) {
-            s.stop_requested = 1;
+            driver.stop_requested = 1;
             if (s.key_waiting == nullptr) read_key();
         }
     }
-    if (s.stop_requested != 0) {
+    if (driver.stop_requested != 0) {
         close_everything();
         throw Exit_Request{0};
     }
@@ -88,6 +91,22 @@ void check_for_stop() {
         close_everything();
         throw Exit_Request{128 + signal_number};
     }
+}
+
+// Shows a pixel with the display on: 0..2^display_bits − 1 per channel, or one grey value for
+// all three with the grey palette.
+void plot(int x, int y, const Colour& colour) {
+    if (!options.has(display)) return;
+    const double scale = (1 << render_state.display_bits) - 1;
+    if (options.palette_option == 'G') {
+        const int grey = static_cast<int>(std::floor(
+            scale * (0.287 * colour.red + 0.589 * colour.green + 0.114 * colour.blue)));
+        plot_pixel(x, y, grey, grey, grey);
+        return;
+    }
+    plot_pixel(x, y, static_cast<int>(std::floor(scale * colour.red)),
+               static_cast<int>(std::floor(scale * colour.green)),
+               static_cast<int>(std::floor(scale * colour.blue)));
 }
 
 void write_line(File_Handle* output, const std::vector<Colour>& line, int line_number) {
@@ -190,6 +209,7 @@ void render(File_Handle* output) {
             clip_colour(colour, colour);
             s.current_line[x] = colour;
             if (antialiasing()) antialias_pixel(x, y, colour);
+            if (y != options.start_line - 1) plot(x, y, colour);
         }
         finish_line(y, output);
     }
@@ -211,6 +231,7 @@ void read_back_aborted_trace(File_Handle& output) {
            line_read) {
         last_line = line_number;
         any_line = true;
+        for (int x = 0; x < frame.screen_width; ++x) plot(x, line_number, s.previous_line[x]);
     }
     if (any_line) options.start_line = static_cast<std::int16_t>(last_line + 1);
     if (result != file_ended) {

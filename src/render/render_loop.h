@@ -24,8 +24,6 @@ struct Render_State {
     std::int16_t supersampled_this_line = 0;
     // Bits per colour channel of the display; the display may lower it.
     std::uint8_t display_bits = 8;
-    // Set when the early-exit key has been seen; the run ends before the next pixel.
-    std::int16_t stop_requested = 0;
     // Cleared when reading back an aborted trace failed inside a line: the file is left as it
     // was and the lines traced afterwards are not stored.
     bool output_stored = true;
