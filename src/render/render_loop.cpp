@@ -15,8 +15,8 @@
 #include "driver/options.h"
 #include "driver/statistics.h"
 #include "geometry/trace_state.h"
-#include "platform/keyboard.h"
 #include "imagefiles/file_handle.h"
+#include "platform/keyboard.h"
 #include "render/antialias.h"
 #include "render/colour_ops.h"
 #include "render/frame.h"
@@ -99,8 +99,8 @@ void plot(int x, int y, const Colour& colour) {
     if (!options.has(display)) return;
     const double scale = (1 << render_state.display_bits) - 1;
     if (options.palette_option == 'G') {
-        const int grey = static_cast<int>(std::floor(
-            scale * (0.287 * colour.red + 0.589 * colour.green + 0.114 * colour.blue)));
+        const int grey = static_cast<int>(
+            std::floor(scale * (0.287 * colour.red + 0.589 * colour.green + 0.114 * colour.blue)));
         plot_pixel(x, y, grey, grey, grey);
         return;
     }
