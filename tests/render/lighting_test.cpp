@@ -96,7 +96,9 @@ TEST_P(Quality_Levels, SwitchEffectsOnInStages) {
     const Quality_Case& q = GetParam();
     options.quality = static_cast<std::int16_t>(q.quality);
     add_light({10, 0, -11}, nullptr);
-    add_sphere({5, 0, -6}, 0.5, coloured_texture({0.3, 0.3, 0.3, 0}));
+    // Its shape colour is clear glass, its pattern opaque grey: below quality 6 a blocking
+    // surface counts as opaque whatever its colour.
+    add_sphere({5, 0, -6}, 0.5, coloured_texture({0.3, 0.3, 0.3, 0}), colour(1, 1, 1, 1));
     Texture* backdrop = coloured_texture({0, 0, 1, 0});
     backdrop->ambient = 1;
     backdrop->diffuse = 0;
