@@ -31,7 +31,7 @@ inline void put_le16(std::uint8_t* out, int value) {
 inline unsigned get_le16(const std::uint8_t* in) { return in[0] | (unsigned{in[1]} << 8); }
 
 class Stream_File {
-public:
+  public:
     Stream_File() = default;
     Stream_File(const Stream_File&) = delete;
     Stream_File& operator=(const Stream_File&) = delete;
@@ -60,7 +60,7 @@ public:
 
     bool is_open() const { return stream_ != nullptr; }
 
-private:
+  private:
     std::FILE* stream_ = nullptr;
     std::unique_ptr<char[]> buffer_;
     std::string name_;
