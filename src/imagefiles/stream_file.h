@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
+
+#include "imagefiles/file_handle.h"
 
 namespace lumiko {
 
@@ -68,14 +71,6 @@ class Stream_File {
 
 // Prints "Error writing output file\n" on standard error and ends the run with status 1.
 [[noreturn]] void output_write_failed();
-
-}  // namespace lumiko
-
-#include <new>
-
-#include "imagefiles/file_handle.h"
-
-namespace lumiko {
 
 // The creators of the formats' handles: a handle, or nullptr after the allocation message.
 template <class Handle>
