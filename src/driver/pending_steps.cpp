@@ -3,8 +3,10 @@
 #include "driver/pending_steps.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "driver/exit_request.h"
+#include "imagefiles/file_handle.h"
 
 namespace lumiko {
 
@@ -17,19 +19,26 @@ namespace {
 
 }  // namespace
 
-File_Handle* create_output_handle(char) { not_built("writing output files"); }
-const char* output_default_file_name(File_Handle&) { not_built("writing output files"); }
-int open_output_file(File_Handle&, const std::string&, std::int16_t&, std::int16_t&, int, int) {
-    not_built("writing output files");
+namespace {
+// The run's one output file; it lives until the process ends.
+std::unique_ptr<File_Handle> output_storage;
+}  // namespace
+
+File_Handle* create_output_handle(char format_letter) {
+    output_storage = create_file_handle(format_letter);
+    return output_storage.get();
 }
-// No handle can exist before the output formats do, and closing runs on the way out of fatal
-// paths, so this one stays silent.
-void close_output_file(File_Handle&) {}
+const char* output_default_file_name(File_Handle& handle) { return handle.default_file_name(); }
+int open_output_file(File_Handle& handle, const std::string& file_name, std::int16_t& width,
+                     std::int16_t& height, int buffer_size, int mode) {
+    return handle.open_file(file_name.c_str(), width, height, buffer_size, mode);
+}
+void close_output_file(File_Handle& handle) { handle.close_file(); }
 
 void open_scene_file(const std::string&) { not_built("reading scenes"); }
 void parse_frame() { not_built("reading scenes"); }
 void close_scene_file() { not_built("reading scenes"); }
 
-// Rendering, the queue pool and the noise tables are built: their own definitions are used.
+// Rendering is built: render/render_loop.h defines its steps.
 
 }  // namespace lumiko

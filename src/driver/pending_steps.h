@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <string>
 
+#include "geometry/prioq.h"
+#include "textures/noise.h"
+
 namespace lumiko {
 
 class File_Handle;
@@ -30,8 +33,6 @@ void close_scene_file();
 void allocate_line_buffers();
 // `output` has been opened for reading; leaves it open for appending.
 void read_back_aborted_trace(File_Handle& output);
-void create_prioq_pool();
-void initialize_noise();
 // output: nullptr when no output file is written.
 void render(File_Handle* output);
 

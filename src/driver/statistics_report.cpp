@@ -22,11 +22,11 @@ void print_banner() {
 
 namespace {
 
-void print_test_line(const char* format, std::int32_t tests, std::int32_t succeeded) {
+void print_test_line(const char* format, Counter tests, Counter succeeded) {
     if (tests != 0) std::printf(format, static_cast<long>(tests), static_cast<long>(succeeded));
 }
 
-void print_count_line(const char* format, std::int32_t count) {
+void print_count_line(const char* format, Counter count) {
     if (count != 0) std::printf(format, static_cast<long>(count));
 }
 

@@ -21,11 +21,11 @@ namespace lumiko {
 namespace {
 
 class Dump_Handle final : public File_Handle {
-public:
+  public:
     const char* default_file_name() const override { return "data.dis"; }
 
-    int open_file(const char* file_name, std::int16_t& width, std::int16_t& height,
-                  int buffer_size, int mode) override {
+    int open_file(const char* file_name, std::int16_t& width, std::int16_t& height, int buffer_size,
+                  int mode) override {
         if (file_name == nullptr) return 0;
         file_name_ = file_name;
         mode_ = mode;
@@ -96,7 +96,7 @@ public:
         if (!stream_.close() && mode_ != open_read) output_write_failed();
     }
 
-private:
+  private:
     std::size_t pixel_count() const { return static_cast<std::size_t>(std::max<int>(width_, 0)); }
 
     [[noreturn]] void write_failed() {
@@ -165,7 +165,7 @@ void read_dump_image(Image& image, const char* file_name) {
         }
         for (std::uint8_t* plane : planes) {
             if (width > 0 && std::fread(plane, 1, static_cast<std::size_t>(width), file.get()) !=
-                static_cast<std::size_t>(width)) {
+                                 static_cast<std::size_t>(width)) {
                 cut = true;
                 break;
             }

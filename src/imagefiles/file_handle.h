@@ -1,5 +1,6 @@
 // The output image file: one open file of some format, written line by line while tracing and
-// read back to continue an aborted trace. Formats: dump ('d'), raw colour planes ('r'), Targa ('t').
+// read back to continue an aborted trace. Formats: dump ('d'), raw colour planes ('r'), Targa
+// ('t').
 #pragma once
 
 #include <cstdint>
@@ -18,7 +19,7 @@ enum Open_Mode : int { open_read = 0, open_write = 1, open_append = 2 };
 enum Read_Result : int { line_cut = -1, file_ended = 0, line_read = 1 };
 
 class File_Handle {
-public:
+  public:
     virtual ~File_Handle() = default;
 
     // The file name used when the user gave none.

@@ -15,11 +15,11 @@ namespace {
 constexpr const char* plane_extensions[3] = {".r8", ".g8", ".b8"};
 
 class Raw_Handle final : public File_Handle {
-public:
+  public:
     const char* default_file_name() const override { return "data"; }
 
-    int open_file(const char* file_name, std::int16_t& width, std::int16_t& height,
-                  int buffer_size, int mode) override {
+    int open_file(const char* file_name, std::int16_t& width, std::int16_t& height, int buffer_size,
+                  int mode) override {
         if (file_name == nullptr) return 0;
         file_name_ = file_name;
         mode_ = mode;
@@ -87,7 +87,7 @@ public:
         if (!flushed && mode_ != open_read) output_write_failed();
     }
 
-private:
+  private:
     std::size_t pixel_count() const { return static_cast<std::size_t>(std::max<int>(width_, 0)); }
 
     void close_quietly() {

@@ -16,9 +16,8 @@ bool Stream_File::open(const std::string& name, int mode, int buffer_size) {
     name_ = name;
     if (buffer_size > 0) {
         buffer_.reset(new (std::nothrow) char[static_cast<std::size_t>(buffer_size)]);
-        if (!buffer_ ||
-            std::setvbuf(stream_, buffer_.get(), _IOFBF, static_cast<std::size_t>(buffer_size)) !=
-                0) {
+        if (!buffer_ || std::setvbuf(stream_, buffer_.get(), _IOFBF,
+                                     static_cast<std::size_t>(buffer_size)) != 0) {
             close_quietly();
             return false;
         }

@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
+
+#include "imagefiles/file_handle.h"
 
 namespace lumiko {
 
@@ -31,7 +34,7 @@ inline void put_le16(std::uint8_t* out, int value) {
 inline unsigned get_le16(const std::uint8_t* in) { return in[0] | (unsigned{in[1]} << 8); }
 
 class Stream_File {
-public:
+  public:
     Stream_File() = default;
     Stream_File(const Stream_File&) = delete;
     Stream_File& operator=(const Stream_File&) = delete;
@@ -60,7 +63,7 @@ public:
 
     bool is_open() const { return stream_ != nullptr; }
 
-private:
+  private:
     std::FILE* stream_ = nullptr;
     std::unique_ptr<char[]> buffer_;
     std::string name_;
@@ -68,14 +71,6 @@ private:
 
 // Prints "Error writing output file\n" on standard error and ends the run with status 1.
 [[noreturn]] void output_write_failed();
-
-}  // namespace lumiko
-
-#include <new>
-
-#include "imagefiles/file_handle.h"
-
-namespace lumiko {
 
 // The creators of the formats' handles: a handle, or nullptr after the allocation message.
 template <class Handle>

@@ -16,11 +16,11 @@ namespace {
 constexpr std::size_t header_size = 18;
 
 class Targa_Handle final : public File_Handle {
-public:
+  public:
     const char* default_file_name() const override { return "data.tga"; }
 
-    int open_file(const char* file_name, std::int16_t& width, std::int16_t& height,
-                  int buffer_size, int mode) override {
+    int open_file(const char* file_name, std::int16_t& width, std::int16_t& height, int buffer_size,
+                  int mode) override {
         if (file_name == nullptr) return 0;
         file_name_ = file_name;
         mode_ = mode;
@@ -92,7 +92,7 @@ public:
         if (!stream_.close() && mode_ != open_read) output_write_failed();
     }
 
-private:
+  private:
     std::size_t pixel_count() const { return static_cast<std::size_t>(std::max<int>(width_, 0)); }
 
     [[noreturn]] void write_failed() {

@@ -39,7 +39,7 @@ class Library_Path : public testing::Test {
 
 TEST_F(Library_Path, DirectoriesAreSearchedInTheOrderGiven) {
     apply_option("+l" + in("first"));
-    apply_option("+l" + in("second") + "/");  // ends in a separator: none is added
+    apply_option("+l" + in("second") + "/");  // a directory given with its separator
     EXPECT_EQ(opened("a.inc"), "first a");
     EXPECT_EQ(opened("b.inc"), "second b");
     EXPECT_EQ(opened("c.inc"), "none");

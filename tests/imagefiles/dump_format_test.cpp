@@ -28,7 +28,7 @@ using test::Temp_Dir;
 using test::write_file;
 
 class Dump_Format : public testing::Test {
-protected:
+  protected:
     void SetUp() override { reset_options(); }
 
     // Writes `lines` (numbered from `first`) as a w-pixel dump file and returns its bytes.
@@ -68,9 +68,9 @@ TEST_F(Dump_Format, ComponentsAreFlooredAndHeldToBytes) {
         double component;
         std::uint8_t byte;
     };
-    const Case cases[] = {{1.0, 255},  {0.5, 127}, {0.0, 0},  {0.99999999, 254},
-                          {1.7, 255},  {-0.2, 0},  {1e300, 255},
-                          {std::numeric_limits<double>::quiet_NaN(), 0}};
+    const Case cases[] = {
+        {1.0, 255}, {0.5, 127}, {0.0, 0},     {0.99999999, 254},
+        {1.7, 255}, {-0.2, 0},  {1e300, 255}, {std::numeric_limits<double>::quiet_NaN(), 0}};
     std::vector<Colour> line;
     for (const Case& c : cases) line.push_back({c.component, 0.0, 1.0, 0.0});
     const auto w = static_cast<std::int16_t>(line.size());
@@ -111,8 +111,10 @@ TEST_F(Dump_Format, ReadBackOfCompleteAndCutFiles) {
         std::vector<int> results;
     };
     const Case cases[] = {
-        {"complete", 26, {1, 1, 0}},          {"header only", 4, {0}},
-        {"cut in the pixels", 20, {1, -1}},   {"cut inside the number", 16, {1, -1}},
+        {"complete", 26, {1, 1, 0}},
+        {"header only", 4, {0}},
+        {"cut in the pixels", 20, {1, -1}},
+        {"cut inside the number", 16, {1, -1}},
         {"cut after a whole line", 15, {1, 0}},
     };
     for (const Case& c : cases) {
@@ -214,7 +216,8 @@ TEST(Dump_Picture_Reader, SharedCorpus) {
         SCOPED_TRACE(c.file);
         const std::string path = (corpus_dir() / c.file).string();
         Image image;
-        const auto [status, message] = run_capturing_stderr([&] { read_dump_image(image, path.c_str()); });
+        const auto [status, message] =
+            run_capturing_stderr([&] { read_dump_image(image, path.c_str()); });
         if (c.expect == "ok") {
             ASSERT_EQ(status, -1) << message;
             EXPECT_EQ(message, "");
@@ -230,8 +233,8 @@ TEST(Dump_Picture_Reader, SharedCorpus) {
             ASSERT_EQ(h, c.height);
             for (int r = 0; r < h; ++r) {
                 const std::size_t start = static_cast<std::size_t>(r) * w * 3;
-                EXPECT_EQ(rgb_row(image, r), Bytes(reference.begin() + start,
-                                                   reference.begin() + start + w * 3))
+                EXPECT_EQ(rgb_row(image, r),
+                          Bytes(reference.begin() + start, reference.begin() + start + w * 3))
                     << "row " << r;
             }
         } else {
@@ -256,7 +259,8 @@ TEST(Dump_Picture_Reader, LinesBeyondHeightAndMissingRows) {
         std::string(LUMIKO_SOURCE_DIR) + "/tests/data/imagefiles/line_beyond_height.dis";
     Image image;
     auto handle = create_dump_handle();
-    const auto [status, message] = run_capturing_stderr([&] { handle->read_image(image, path.c_str()); });
+    const auto [status, message] =
+        run_capturing_stderr([&] { handle->read_image(image, path.c_str()); });
     ASSERT_EQ(status, -1) << message;
     ASSERT_EQ(image.iheight, 3);
     EXPECT_EQ(rgb_row(image, 0), (Bytes{1, 3, 5, 2, 4, 6}));

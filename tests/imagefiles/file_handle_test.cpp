@@ -26,8 +26,8 @@ TEST(File_Handle, FormatLetterChoosesHandleAndDefaultName) {
         char letter;
         const char* default_name;
     };
-    const Case cases[] = {{0, "data.dis"},  {'d', "data.dis"}, {'D', "data.dis"}, {'r', "data"},
-                          {'R', "data"},    {'t', "data.tga"}, {'T', "data.tga"}};
+    const Case cases[] = {{0, "data.dis"}, {'d', "data.dis"}, {'D', "data.dis"}, {'r', "data"},
+                          {'R', "data"},   {'t', "data.tga"}, {'T', "data.tga"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.letter));
         EXPECT_TRUE(output_format_known(c.letter));
@@ -69,7 +69,7 @@ struct Format_Case {
 };
 
 class Every_Format : public testing::TestWithParam<Format_Case> {
-protected:
+  protected:
     void SetUp() override {
         reset_options();
         reset_image_files();

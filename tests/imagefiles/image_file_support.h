@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,7 +21,7 @@ namespace lumiko::test {
 using Bytes = std::vector<std::uint8_t>;
 
 class Temp_Dir {
-public:
+  public:
     Temp_Dir() {
         std::string pattern = (std::filesystem::temp_directory_path() / "lumiko_XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
@@ -32,7 +33,7 @@ public:
     }
     std::string file(const std::string& name) const { return (path_ / name).string(); }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
@@ -43,7 +44,8 @@ inline Bytes read_file(const std::string& name) {
 
 inline void write_file(const std::string& name, const Bytes& bytes) {
     std::ofstream out(name, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 // Runs `call`; returns the status of the Exit_Request it threw (-1 when it returned) and what it

@@ -17,7 +17,7 @@ using test::Temp_Dir;
 using test::write_file;
 
 class Raw_Format : public testing::Test {
-protected:
+  protected:
     void SetUp() override { reset_options(); }
 
     void write_raw(std::int16_t w, std::int16_t h, const std::vector<std::vector<Colour>>& lines,
@@ -71,8 +71,11 @@ TEST_F(Raw_Format, ReadBackOfCompleteAndCutPlanes) {
         std::size_t length;
         std::vector<int> results;
     };
-    const Case cases[] = {{".g8", 5, {1, -1}}, {".b8", 3, {1, -1}}, {".r8", 4, {1, -1}},
-                          {".r8", 3, {1, 0}},  {".b8", 0, {-1}}};
+    const Case cases[] = {{".g8", 5, {1, -1}},
+                          {".b8", 3, {1, -1}},
+                          {".r8", 4, {1, -1}},
+                          {".r8", 3, {1, 0}},
+                          {".b8", 0, {-1}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.plane) + " cut to " + std::to_string(c.length));
         write_raw(3, 2, {line, line});

@@ -19,17 +19,19 @@ using test::read_file;
 using test::Temp_Dir;
 
 class Targa_Format : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         reset_options();
         reset_image_files();
     }
 
-    Bytes write_targa(std::int16_t w, std::int16_t h, const std::vector<std::vector<Colour>>& lines) {
+    Bytes write_targa(std::int16_t w, std::int16_t h,
+                      const std::vector<std::vector<Colour>>& lines) {
         auto handle = create_targa_handle();
         std::int16_t width = w, height = h;
         EXPECT_EQ(handle->open_file(name.c_str(), width, height, 0, open_write), 1);
-        for (std::size_t y = 0; y < lines.size(); ++y) handle->write_line(lines[y], static_cast<int>(y));
+        for (std::size_t y = 0; y < lines.size(); ++y)
+            handle->write_line(lines[y], static_cast<int>(y));
         handle->close_file();
         return read_file(name);
     }
@@ -113,12 +115,14 @@ bool run_command(const std::string& command, Bytes& output) {
     if (pipe == nullptr) return false;
     char chunk[4096];
     std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) output.insert(output.end(), chunk, chunk + n);
+    while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0)
+        output.insert(output.end(), chunk, chunk + n);
     return pclose(pipe) == 0;
 }
 
 TEST_F(Targa_Format, NetpbmReadsTheSamePixels) {
-    if (!std::filesystem::exists("/usr/bin/tgatoppm")) GTEST_SKIP() << "netpbm's tgatoppm not installed";
+    if (!std::filesystem::exists("/usr/bin/tgatoppm"))
+        GTEST_SKIP() << "netpbm's tgatoppm not installed";
     Bytes rgb;
     write_targa(7, 5, reader_picture(rgb));
     Bytes ppm;
@@ -138,12 +142,13 @@ TEST_F(Targa_Format, PillowReadsTheSamePixels) {
     Bytes rgb;
     write_targa(7, 5, reader_picture(rgb));
     Bytes pixels;
-    ASSERT_TRUE(run_command(std::string(python) +
-                                " -c 'import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
-                                "print(im.format, im.mode, *im.size); "
-                                "sys.stdout.flush(); sys.stdout.buffer.write(im.convert(\"RGB\").tobytes())' '" +
-                                name + "'",
-                            pixels));
+    ASSERT_TRUE(run_command(
+        std::string(python) +
+            " -c 'import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
+            "print(im.format, im.mode, *im.size); "
+            "sys.stdout.flush(); sys.stdout.buffer.write(im.convert(\"RGB\").tobytes())' '" +
+            name + "'",
+        pixels));
     const std::string header = "TGA RGB 7 5\n";
     ASSERT_GE(pixels.size(), header.size());
     EXPECT_EQ(std::string(pixels.begin(), pixels.begin() + header.size()), header);

@@ -23,7 +23,7 @@ class Recording_Handle : public File_Handle {
   public:
     struct Written {
         int number;
-        int pixels_traced;
+        long pixels_traced;
         std::vector<Colour> line;
     };
     std::vector<Written> lines;

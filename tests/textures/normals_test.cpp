@@ -93,6 +93,17 @@ TEST_F(NormalTest, PointOnAWaveSourceDividesByNothing) {
     }
 }
 
+TEST_F(NormalTest, PerturbationThatCancelsTheNormalKeepsIt) {
+    Texture t;
+    t.normal_pattern = bumps_pattern;
+    t.bump_amount = 1.0;
+    const Vector p{0.3, 0.4, 0.5};
+    Vector d;
+    DNoise(d, p.x, p.y, p.z);
+    const Vector normal = -d;  // normal + 1 x DNoise is exactly zero
+    EXPECT_EQ(perturbed(t, p, normal), normal);
+}
+
 TEST_F(NormalTest, PatternMovesWithTheTextureTransformation) {
     const Vector shift{1.5, -2.0, 0.25};
     for (std::int16_t pattern : procedural_patterns) {
