@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/close_everything.h"
 #include "driver/driver_state.h"
 #include "imagefiles/image_file_support.h"
 #include "render/render_fixture.h"
@@ -304,9 +305,26 @@ class Continue_Trace : public Render_Loop_Test,
                                     options.output_buffer_size, open_write),
                   1);
         allocate_line_buffers();
+        driver.output_handle = handle.get();
         const int status = run_render(handle.get());
-        handle->close_file();  // what close_everything does with the driver's handle
+        // What the file holds the moment the run ends, before anything else closes it.
+        at_stop = contents(file);
+        close_everything();
         return status;
+    }
+
+    // The size of a file of `lines` lines of the picture in this format.
+    std::size_t file_size_for(int lines) const {
+        const std::size_t n = static_cast<std::size_t>(lines);
+        const std::size_t w = static_cast<std::size_t>(base_width);
+        switch (GetParam().format) {
+            case 'd':
+                return 4 + n * (2 + 3 * w);
+            case 't':
+                return 18 + n * 3 * w;
+            default:
+                return 3 * n * w;
+        }
     }
 
     // A run with +c on `file`.
@@ -319,9 +337,10 @@ class Continue_Trace : public Render_Loop_Test,
                                     options.output_buffer_size, open_read),
                   1);
         allocate_line_buffers();
+        driver.output_handle = handle.get();
         read_back_aborted_trace(*handle);
         const int status = run_render(handle.get());
-        handle->close_file();
+        close_everything();
         return status;
     }
 
@@ -343,6 +362,7 @@ class Continue_Trace : public Render_Loop_Test,
     }
 
     Temp_Dir dir;
+    Bytes at_stop;
     int base_width = 0;
     int base_height = 0;
 };
@@ -355,8 +375,10 @@ TEST_P(Continue_Trace, AbortedAndContinuedEqualsUninterrupted) {
     ASSERT_EQ(first_run(whole, 0), -1);
     const Bytes expected = contents(whole);
 
+    // The key closes the file at once, buffered or not, with lines 0 and 1 in it.
     ASSERT_EQ(first_run(resumed, 8 * 3 + 4), 0);
-    EXPECT_LT(contents(resumed).size(), expected.size());
+    EXPECT_EQ(driver.output_handle, nullptr);
+    EXPECT_EQ(at_stop.size(), file_size_for(2));
 
     EXPECT_EQ(continued_run(resumed), -1);
     EXPECT_EQ(options.start_line, 2);
