@@ -191,18 +191,17 @@ TEST_P(Progress_Lines, FollowTheVerboseFormat) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, Progress_Lines,
-    ::testing::Values(
-        Progress_Case{'O', "Line    0\nLine    1\n", ""},
-        Progress_Case{'1', "",
-                      "Res    2 X    2. Calc line    0 of    2.\r"
-                      "Res    2 X    2. Calc line    1 of    2.\r"},
-        Progress_Case{'0',
-                      "Lumiko rendering object.dat to out.dis :\n"
-                      "Res    2 X    2. Calc line    0 of    2.\n"
-                      "Lumiko rendering object.dat to out.dis :\n"
-                      "Res    2 X    2. Calc line    1 of    2.\n",
-                      ""},
-        Progress_Case{'X', "\n\n", ""}));
+    ::testing::Values(Progress_Case{'O', "Line    0\nLine    1\n", ""},
+                      Progress_Case{'1', "",
+                                    "Res    2 X    2. Calc line    0 of    2.\r"
+                                    "Res    2 X    2. Calc line    1 of    2.\r"},
+                      Progress_Case{'0',
+                                    "Lumiko rendering object.dat to out.dis :\n"
+                                    "Res    2 X    2. Calc line    0 of    2.\n"
+                                    "Lumiko rendering object.dat to out.dis :\n"
+                                    "Res    2 X    2. Calc line    1 of    2.\n",
+                                    ""},
+                      Progress_Case{'X', "\n\n", ""}));
 
 TEST_F(Render_Loop_Test, AntialiasedProgressReportsTheSupersampledCount) {
     options.option_flags |= verbose | antialias;
@@ -429,9 +428,8 @@ TEST_F(Render_Loop_Test, ClippedColourIsWrittenAsFullByte) {
     Temp_Dir dir;
     const std::string file = dir.file("one.dis");
     auto handle = create_file_handle('d');
-    ASSERT_EQ(handle->open_file(file.c_str(), frame.screen_width, frame.screen_height, 0,
-                                open_write),
-              1);
+    ASSERT_EQ(
+        handle->open_file(file.c_str(), frame.screen_width, frame.screen_height, 0, open_write), 1);
     allocate_line_buffers();
     run_render(handle.get());
     handle->close_file();
