@@ -14,7 +14,10 @@
 #include "driver/statistics_report.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
+#include "geometry/trace_state.h"
+#include "imagefiles/file_handle.h"
 #include "render/frame.h"
+#include "render/render_loop.h"
 
 namespace lumiko {
 
@@ -77,8 +80,11 @@ namespace {
 void reset_run_state() {
     reset_options();
     reset_statistics();
-    frame = Frame{};
+    reset_frame();
     reset_driver_state();
+    reset_trace_state();
+    reset_render_state();
+    reset_image_files();
 }
 
 // Chooses the output format by its letter and creates its handle.
