@@ -1,0 +1,222 @@
+// Objects and composites: bounding and clipping around a shape or a group, copying and moving.
+#include "geometry/object.h"
+
+#include <cstdio>
+
+#include "driver/options.h"
+#include "driver/statistics.h"
+#include "geometry/csg.h"
+#include "geometry/prioq.h"
+#include "geometry/scene_arena.h"
+#include "textures/texture.h"
+
+namespace lumiko {
+
+namespace {
+
+// Copies of a shape list, each put at the head of the new list, so the copy runs in reverse.
+Shape* copy_shape_list(const Shape* head, Scene_Arena& arena, Object* csg_parent) {
+    Shape* copies = nullptr;
+    for (const Shape* s = head; s != nullptr; s = s->next_shape) {
+        Shape* copy = s->copy(arena);
+        if (csg_parent != nullptr && is_csg_type(copy->type)) {
+            set_csg_parent(static_cast<CSG&>(*copy), csg_parent);
+        }
+        copy->next_shape = copies;
+        copies = copy;
+    }
+    return copies;
+}
+
+template <class Operation>
+void for_each_shape(Shape* head, Operation operation) {
+    for (Shape* s = head; s != nullptr; s = s->next_shape) operation(*s);
+}
+
+bool inside_all(const Shape* head, const Vector& point) {
+    for (const Shape* s = head; s != nullptr; s = s->next_shape) {
+        if (!s->inside(point)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+Object* create_object(Scene_Arena& arena, Texture* texture) {
+    Object* object = arena.make<Object>();
+    object->object_texture = texture;
+    return object;
+}
+
+Composite* create_composite(Scene_Arena& arena) { return arena.make<Composite>(); }
+
+bool Object::passes_bounds(const Ray& ray) const {
+    for (Shape* b = bounding_shapes; b != nullptr; b = b->next_shape) {
+        ++statistics.bounds_tests;
+        // A hit anywhere along the ray, or an origin inside, lets the ray through.
+        if (!b->intersection(ray) && !b->inside(ray.initial)) return false;
+        ++statistics.bounds_succeeded;
+    }
+    return true;
+}
+
+bool Object::clip_hits(Prioq& local, Prioq& queue, bool print_debug) const {
+    const bool debug_lines = print_debug && options.has(debug);
+    bool pushed = false;
+    while (const Intersection* hit = top_prioq(local)) {
+        bool kept = true;
+        for (const Shape* c = clipping_shapes; c != nullptr; c = c->next_shape) {
+            ++statistics.clips_tests;
+            if (debug_lines) {
+                std::printf("Test (%.4lf, %.4lf, %.4lf)\n", hit->point.x, hit->point.y,
+                            hit->point.z);
+            }
+            if (!c->inside(hit->point)) {
+                if (debug_lines) std::printf("not ok\n");
+                kept = false;
+                break;
+            }
+            ++statistics.clips_succeeded;
+        }
+        if (kept) {
+            if (debug_lines) std::printf("ok\n");
+            push_prioq(queue, *hit);
+            pushed = true;
+        }
+        pop_prioq(local);
+    }
+    return pushed;
+}
+
+bool Object::inside_bounds_and_clips(const Vector& point) const {
+    return inside_all(bounding_shapes, point) && inside_all(clipping_shapes, point);
+}
+
+bool Object::all_intersections(const Ray& ray, Prioq& queue) {
+    if (!passes_bounds(ray)) return false;
+    Scoped_Prioq local;
+    if (shape != nullptr) shape->all_intersections(ray, *local);
+    return clip_hits(*local, queue, true);
+}
+
+bool Object::inside(const Vector& point) const {
+    if (!inside_bounds_and_clips(point)) return false;
+    return shape != nullptr && shape->inside(point);
+}
+
+Object* Object::copy(Scene_Arena& arena) const {
+    Object* copy = arena.make<Object>(*this);
+    copy->next_object = nullptr;
+    copy->next_light_source = nullptr;
+    // Copied bounding and clipping shapes that are not CSG keep the parent they had; only
+    // hits of the object's own shape ever reach the shading.
+    copy->bounding_shapes = copy_shape_list(bounding_shapes, arena, copy);
+    copy->clipping_shapes = copy_shape_list(clipping_shapes, arena, copy);
+    if (shape != nullptr) {
+        copy->shape = shape->copy(arena);
+        if (is_csg_type(copy->shape->type)) {
+            set_csg_parent(static_cast<CSG&>(*copy->shape), copy);
+        } else {
+            copy->shape->parent_object = copy;
+        }
+    }
+    if (copy->object_texture != nullptr) {
+        copy->object_texture = copy_texture(copy->object_texture, arena);
+    }
+    return copy;
+}
+
+void Object::translate(const Vector& v, Scene_Arena& arena) {
+    for_each_shape(bounding_shapes, [&](Shape& s) { s.translate(v, arena); });
+    for_each_shape(clipping_shapes, [&](Shape& s) { s.translate(v, arena); });
+    if (shape != nullptr) shape->translate(v, arena);
+    object_center += v;
+    translate_texture(object_texture, v, arena);
+}
+
+void Object::rotate(const Vector& angles, Scene_Arena& arena) {
+    for_each_shape(bounding_shapes, [&](Shape& s) { s.rotate(angles, arena); });
+    for_each_shape(clipping_shapes, [&](Shape& s) { s.rotate(angles, arena); });
+    if (shape != nullptr) shape->rotate(angles, arena);
+    object_center = transform_point(object_center, make_rotation_transformation(angles));
+    rotate_texture(object_texture, angles, arena);
+}
+
+void Object::scale(const Vector& factors, Scene_Arena& arena) {
+    for_each_shape(bounding_shapes, [&](Shape& s) { s.scale(factors, arena); });
+    for_each_shape(clipping_shapes, [&](Shape& s) { s.scale(factors, arena); });
+    if (shape != nullptr) shape->scale(factors, arena);
+    object_center = multiply_components(object_center, factors);
+    scale_texture(object_texture, factors, arena);
+}
+
+void Object::invert() {
+    for_each_shape(bounding_shapes, [](Shape& s) { s.invert(); });
+    for_each_shape(clipping_shapes, [](Shape& s) { s.invert(); });
+    if (shape != nullptr) shape->invert();
+}
+
+bool Composite::all_intersections(const Ray& ray, Prioq& queue) {
+    if (!passes_bounds(ray)) return false;
+    Scoped_Prioq local;
+    for (Object* member = objects; member != nullptr; member = member->next_object) {
+        member->all_intersections(ray, *local);
+    }
+    return clip_hits(*local, queue, false);
+}
+
+bool Composite::inside(const Vector& point) const {
+    if (!inside_bounds_and_clips(point)) return false;
+    for (const Object* member = objects; member != nullptr; member = member->next_object) {
+        if (member->inside(point)) return true;
+    }
+    return false;
+}
+
+Composite* Composite::copy(Scene_Arena& arena) const {
+    Composite* copy = arena.make<Composite>(*this);
+    copy->next_object = nullptr;
+    copy->next_light_source = nullptr;
+    copy->objects = nullptr;
+    for (const Object* member = objects; member != nullptr; member = member->next_object) {
+        Object* member_copy = member->copy(arena);
+        member_copy->next_object = copy->objects;
+        copy->objects = member_copy;
+    }
+    copy->bounding_shapes = copy_shape_list(bounding_shapes, arena, nullptr);
+    copy->clipping_shapes = copy_shape_list(clipping_shapes, arena, nullptr);
+    return copy;
+}
+
+template <class Operation>
+static void for_each_member(Object* head, Operation operation) {
+    for (Object* member = head; member != nullptr; member = member->next_object) {
+        operation(*member);
+    }
+}
+
+void Composite::translate(const Vector& v, Scene_Arena& arena) {
+    for_each_member(objects, [&](Object& o) { o.translate(v, arena); });
+    for_each_shape(bounding_shapes, [&](Shape& s) { s.translate(v, arena); });
+    for_each_shape(clipping_shapes, [&](Shape& s) { s.translate(v, arena); });
+}
+
+void Composite::rotate(const Vector& angles, Scene_Arena& arena) {
+    for_each_member(objects, [&](Object& o) { o.rotate(angles, arena); });
+    for_each_shape(bounding_shapes, [&](Shape& s) { s.rotate(angles, arena); });
+    for_each_shape(clipping_shapes, [&](Shape& s) { s.rotate(angles, arena); });
+}
+
+void Composite::scale(const Vector& factors, Scene_Arena& arena) {
+    for_each_member(objects, [&](Object& o) { o.scale(factors, arena); });
+    for_each_shape(bounding_shapes, [&](Shape& s) { s.scale(factors, arena); });
+    for_each_shape(clipping_shapes, [&](Shape& s) { s.scale(factors, arena); });
+}
+
+void Composite::invert() {
+    for_each_member(objects, [](Object& o) { o.invert(); });
+    for_each_shape(bounding_shapes, [](Shape& s) { s.invert(); });
+    for_each_shape(clipping_shapes, [](Shape& s) { s.invert(); });
+}
+
+}  // namespace lumiko

@@ -1,0 +1,66 @@
+// Objects (a shape with its texture, colour, bounding and clipping shapes) and composites (a
+// group of objects and composites sharing bounding and clipping shapes).
+#pragma once
+
+#include <cstdint>
+
+#include "geometry/shape.h"
+
+namespace lumiko {
+
+// An OBJECT. The frame's and a composite's object lists hold objects and composites alike,
+// linked by next_object; a composite is an Object whose own shape fields stay empty.
+struct Object : Methods {
+    Object() : Methods(object_type) {}
+
+    bool all_intersections(const Ray& ray, Prioq& queue) override;
+    bool inside(const Vector& point) const override;
+    Object* copy(Scene_Arena& arena) const override;
+    void translate(const Vector& v, Scene_Arena& arena) override;
+    void rotate(const Vector& angles, Scene_Arena& arena) override;
+    void scale(const Vector& factors, Scene_Arena& arena) override;
+    void invert() override;
+
+    Object* next_object = nullptr;
+    Object* next_light_source = nullptr;
+    Shape* bounding_shapes = nullptr;  // BOUNDED_BY, linked by next_shape
+    Shape* clipping_shapes = nullptr;  // CLIPPED_BY, linked by next_shape
+    Shape* shape = nullptr;
+    std::uint8_t light_source = 0;
+    Vector object_center{0, 0, 0};  // a light source's position
+    Colour* object_colour = nullptr;
+    Texture* object_texture = nullptr;
+
+    Object(const Object&) = default;
+
+  protected:
+    explicit Object(std::int16_t type) : Methods(type) {}
+
+    // True when the ray hits every bounding shape, or starts inside the one it misses.
+    bool passes_bounds(const Ray& ray) const;
+    // Moves the hits of `local` that lie inside every clipping shape onto `queue`.
+    bool clip_hits(Prioq& local, Prioq& queue, bool print_debug) const;
+    // Both lists at once, for inside.
+    bool inside_bounds_and_clips(const Vector& point) const;
+};
+
+// A COMPOSITE.
+struct Composite : Object {
+    Composite() : Object(composite_type) {}
+
+    bool all_intersections(const Ray& ray, Prioq& queue) override;
+    bool inside(const Vector& point) const override;
+    Composite* copy(Scene_Arena& arena) const override;
+    void translate(const Vector& v, Scene_Arena& arena) override;
+    void rotate(const Vector& angles, Scene_Arena& arena) override;
+    void scale(const Vector& factors, Scene_Arena& arena) override;
+    void invert() override;
+
+    Object* objects = nullptr;  // members, linked by next_object
+};
+
+// A new object holding `texture` (the scene's default texture) and nothing else.
+Object* create_object(Scene_Arena& arena, Texture* texture);
+Composite* create_composite(Scene_Arena& arena);
+
+}  // namespace lumiko

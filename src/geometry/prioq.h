@@ -1,0 +1,71 @@
+// The intersection priority queue: a binary min-heap of hits ordered by depth, nearest on top,
+// and the fixed pool of queues that every search takes one from and gives back, so that no
+// queue is allocated or freed while rendering.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "geometry/ray.h"
+
+namespace lumiko {
+
+inline constexpr int prioq_pool_size = 32;
+// Slots per queue; slot 0 is never used, so a queue holds at most prioq_slots - 1 entries.
+inline constexpr int prioq_slots = 128;
+// The request every search makes.
+inline constexpr std::uint16_t prioq_request = 128;
+
+struct Prioq {
+    Prioq* next_free = nullptr;  // link in the pool's free list while not taken
+    std::array<Intersection, prioq_slots> entries{};
+    std::uint16_t current_entry = 0;  // number of entries, also the last occupied slot
+    std::uint16_t max_entries = 0;    // what the user asked for
+};
+
+struct Prioq_Pool {
+    std::array<Prioq, prioq_pool_size> queues{};
+    Prioq* free_list = nullptr;
+};
+
+extern Prioq_Pool prioq_pool;
+
+// Puts all 32 queues on the free list (start-up, and the start of every test).
+void create_prioq_pool();
+
+// Takes the first free queue with the given limit; nullptr for a request above 256. With no
+// queue free, prints "\nOut of prioqs" on standard error and throws Exit_Request{1}.
+Prioq* take_prioq(std::uint16_t max_entries);
+void give_back_prioq(Prioq* queue);
+
+// Copies the hit in. When the queue is full the new hit replaces the one in the last occupied
+// slot, and the heap is restored from there.
+void push_prioq(Prioq& queue, const Intersection& hit);
+// The nearest hit or nullptr; valid until the next push or pop.
+const Intersection* top_prioq(const Prioq& queue);
+// Removes the top entry; the queue must not be empty.
+void pop_prioq(Prioq& queue);
+bool prioq_empty(const Prioq& queue);
+
+// A queue taken for one scope and given back when the scope ends, on every path (including an
+// Exit_Request unwinding through it).
+class Scoped_Prioq {
+  public:
+    explicit Scoped_Prioq(std::uint16_t max_entries = prioq_request)
+        : queue_(take_prioq(max_entries)) {}
+    ~Scoped_Prioq() {
+        if (queue_ != nullptr) give_back_prioq(queue_);
+    }
+    Scoped_Prioq(const Scoped_Prioq&) = delete;
+    Scoped_Prioq& operator=(const Scoped_Prioq&) = delete;
+
+    // nullptr only for a request above 256.
+    Prioq* get() const { return queue_; }
+    Prioq& operator*() const { return *queue_; }
+    Prioq* operator->() const { return queue_; }
+
+  private:
+    Prioq* queue_;
+};
+
+}  // namespace lumiko

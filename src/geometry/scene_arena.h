@@ -1,0 +1,45 @@
+// The store that owns every record the parsed scene builds: shapes, objects, textures, colours,
+// colour maps and pictures. Records point at each other with plain pointers and are all freed
+// together when the scene goes away, so nothing leaks and nothing dangles.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace lumiko {
+
+class Scene_Arena {
+  public:
+    Scene_Arena() = default;
+    Scene_Arena(const Scene_Arena&) = delete;
+    Scene_Arena& operator=(const Scene_Arena&) = delete;
+    ~Scene_Arena() {
+        // Newest first, so a record never outlives what was made before it.
+        for (auto it = items_.rbegin(); it != items_.rend(); ++it) it->destroy(it->record);
+    }
+
+    // Constructs a T owned by the arena and returns it; it lives as long as the arena.
+    template <class T, class... Args>
+    T* make(Args&&... args) {
+        auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+        items_.push_back(Item{owned.get(), &destroy_record<T>});
+        return owned.release();
+    }
+
+    std::size_t size() const { return items_.size(); }
+
+  private:
+    struct Item {
+        void* record;
+        void (*destroy)(void*);
+    };
+    template <class T>
+    static void destroy_record(void* record) {
+        delete static_cast<T*>(record);
+    }
+    std::vector<Item> items_;
+};
+
+}  // namespace lumiko

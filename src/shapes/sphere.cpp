@@ -1,0 +1,125 @@
+// Spheres.
+//
+//   SPHERE <centre> radius
+//       [COLOUR ...] [TEXTURE ... END_TEXTURE] [TRANSLATE <v>] [ROTATE <v>] [SCALE <v>] [INVERSE]
+//   END_SPHERE
+#include "shapes/sphere.h"
+
+#include <cstdio>
+
+#include "driver/exit_request.h"
+#include "driver/statistics.h"
+#include "geometry/prioq.h"
+#include "geometry/scene_arena.h"
+#include "geometry/trace_state.h"
+#include "platform/math_errors.h"
+#include "textures/texture.h"
+
+namespace lumiko {
+
+Sphere* create_sphere(Scene_Arena& arena) { return arena.make<Sphere>(); }
+
+void Sphere::set_radius(double r) {
+    radius = r;
+    radius_squared = r * r;
+    inverse_radius = 1.0 / r;
+    cache.primary_cached = 0;
+}
+
+bool intersect_sphere(const Ray& ray, Sphere& sphere, double& depth_far, double& depth_near) {
+    ++statistics.sphere_tests;
+    const Vector& direction = ray.direction;
+    double t_c;  // depth of the point of closest approach
+    double h;
+    if (is_primary_ray(ray)) {
+        Sphere_Primary_Cache& cache = sphere.cache;
+        if (cache.primary_cached == 0 || !(cache.origin == ray.initial)) {
+            cache.origin = ray.initial;
+            cache.origin_to_center = sphere.center - ray.initial;
+            cache.oc_squared = dot(cache.origin_to_center, cache.origin_to_center);
+            cache.origin_inside = cache.oc_squared < sphere.radius_squared ? 1 : 0;
+            cache.primary_cached = 1;
+        }
+        t_c = dot(direction, cache.origin_to_center);
+        if (cache.origin_inside == 0 && t_c < depth_tolerance) return false;
+        h = sphere.radius_squared - cache.oc_squared + t_c * t_c;
+    } else {
+        const Vector oc = sphere.center - ray.initial;
+        const double oc_squared = dot(oc, oc);
+        t_c = dot(direction, oc);
+        const bool origin_inside = sphere.radius_squared > oc_squared;
+        if (!origin_inside && t_c < depth_tolerance) return false;
+        h = sphere.radius_squared + t_c * t_c - oc_squared;
+    }
+    // 0.001 rather than 0: grazing rays with a very short chord miss.
+    if (h < depth_tolerance) return false;
+    const double s = checked_sqrt(h);
+    depth_near = t_c - s;
+    depth_far = t_c + s;
+    if (depth_acceptable(depth_far)) {
+        if (!depth_acceptable(depth_near)) depth_near = depth_far;
+    } else if (depth_acceptable(depth_near)) {
+        depth_far = depth_near;
+    } else {
+        return false;
+    }
+    ++statistics.sphere_succeeded;
+    return true;
+}
+
+bool Sphere::all_intersections(const Ray& ray, Prioq& queue) {
+    double depth_far;
+    double depth_near;
+    if (!intersect_sphere(ray, *this, depth_far, depth_near)) return false;
+    // The far hit goes first; the queue orders them.
+    push_prioq(queue, {depth_far, parent_object, ray.initial + depth_far * ray.direction, this});
+    if (depth_near != depth_far) {
+        push_prioq(queue,
+                   {depth_near, parent_object, ray.initial + depth_near * ray.direction, this});
+    }
+    return true;
+}
+
+bool Sphere::inside(const Vector& point) const {
+    const Vector d = center - point;
+    const double excess = dot(d, d) - radius_squared;
+    // Points within the tolerance of the surface count as inside neither the sphere nor its
+    // inverse.
+    return inverted == 0 ? excess < depth_tolerance : excess > depth_tolerance;
+}
+
+Vector Sphere::normal(const Vector& point) const { return (point - center) * inverse_radius; }
+
+Sphere* Sphere::copy(Scene_Arena& arena) const {
+    Sphere* copy = arena.make<Sphere>(*this);
+    copy->next_shape = nullptr;
+    if (shape_texture != nullptr) copy->shape_texture = copy_texture(shape_texture, arena);
+    return copy;
+}
+
+// Moving the sphere drops the primary-ray cache: it was computed for the old centre.
+void Sphere::translate(const Vector& v, Scene_Arena& arena) {
+    center += v;
+    cache.primary_cached = 0;
+    translate_texture(shape_texture, v, arena);
+}
+
+void Sphere::rotate(const Vector& angles, Scene_Arena& arena) {
+    center = transform_point(center, make_rotation_transformation(angles));
+    cache.primary_cached = 0;
+    rotate_texture(shape_texture, angles, arena);
+}
+
+void Sphere::scale(const Vector& factors, Scene_Arena& arena) {
+    if (factors.x != factors.y || factors.x != factors.z) {
+        std::fprintf(stderr, "Error - you cannot scale a sphere unevenly\n");
+        throw Exit_Request{1};
+    }
+    center = factors.x * center;
+    set_radius(factors.x * radius);
+    scale_texture(shape_texture, factors, arena);
+}
+
+void Sphere::invert() { inverted = inverted == 0 ? 1 : 0; }
+
+}  // namespace lumiko
