@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "driver/exit_request.h"
+#include "driver/options.h"
 #include "geometry/csg.h"
 #include "geometry/object.h"
 #include "geometry/scene_arena.h"
@@ -434,6 +435,30 @@ TEST_F(Parser_Test, ScaleMovesTheTextureOnlyWhenWrittenAfterIt) {
     EXPECT_FALSE(frame.objects->object_texture->transformation.has_value());
     ASSERT_TRUE(frame.objects->next_object->object_texture->transformation.has_value());
     EXPECT_EQ(frame.objects->next_object->object_texture->transformation->forward(0, 0), 2.0);
+}
+
+// The example scenes shipped in scenes/ must stay readable.
+TEST_F(Parser_Test, ExampleScenesAreRead) {
+    options.library_directories = {std::string(LUMIKO_SOURCE_DIR) + "/scenes"};
+    for (const char* name : {"spheres.dat", "csg.dat", "glass.dat", "composite.dat"}) {
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        int status = 0;
+        Frame scene_frame;
+        Scene_Arena scene_arena;
+        try {
+            open_scene_file(name);
+            parse_frame(scene_frame, scene_arena);
+        } catch (const Exit_Request& request) {
+            status = request.status;
+        }
+        close_scene_file();
+        std::string scene_errors = ::testing::internal::GetCapturedStderr();
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(status, 0) << name << ": " << scene_errors;
+        EXPECT_NE(scene_frame.objects, nullptr) << name;
+        EXPECT_NE(scene_frame.light_sources, nullptr) << name;
+    }
 }
 
 }  // namespace
