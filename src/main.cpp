@@ -1,9 +1,4 @@
-// The lumiko executable: hands the command line to the driver.
-#include <cstdio>
+// The lumiko executable: hands the command line to the driver and returns its exit status.
+#include "driver/driver.h"
 
-#include "driver/exit_request.h"
-
-int main(int, char**) {
-    std::fputs("Lumiko: the driver is not built yet.\n", stderr);
-    return 1;
-}
+int main(int argc, char** argv) { return lumiko::run(argc, argv); }

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds lumiko (if needed) and runs it on the demo scene.
+# Builds lumiko (if needed) and runs it. Until the scene reader exists it runs with no arguments
+# (banner and usage text, status 1); arguments given here are passed on.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh

@@ -1,17 +1,22 @@
-// The library path search shared by the scene reader and the picture readers.
+// The library path search.
 #include "driver/library_path.h"
+
+#include <string>
 
 #include "driver/options.h"
 
 namespace lumiko {
 
-std::FILE* open_with_library_path(const std::string& name, const char* mode) {
-    if (std::FILE* file = std::fopen(name.c_str(), mode)) return file;
+std::FILE* open_with_library_path(const char* file_name, const char* mode) {
+    if (std::FILE* f = std::fopen(file_name, mode)) return f;
+    std::string path;
     for (const std::string& directory : options.library_directories) {
-        std::string path = directory;
-        if (!path.empty() && path.back() != '/') path += '/';
-        path += name;
-        if (std::FILE* file = std::fopen(path.c_str(), mode)) return file;
+        // An empty directory (a bare +l) adds nothing to the name, which was just tried.
+        if (directory.empty()) continue;
+        path = directory;
+        if (path.back() != '/') path += '/';
+        path += file_name;
+        if (std::FILE* f = std::fopen(path.c_str(), mode)) return f;
     }
     return nullptr;
 }

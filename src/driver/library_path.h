@@ -1,4 +1,5 @@
-// Opening input files through the library directories the user named with the l option.
+// Opening an input file (scene, include file, picture) by name, looking in the library
+// directories given with the l option when the name does not open as it stands.
 #pragma once
 
 #include <cstdio>
@@ -7,7 +8,12 @@
 namespace lumiko {
 
 // Tries the name as given, then each library directory in the order given, joined to the name
-// with '/'. Returns the first stream that opens, or nullptr.
-std::FILE* open_with_library_path(const std::string& name, const char* mode);
+// with '/' (none added when the directory already ends in one). Names of any length work.
+// Returns the open stream, owned by the caller, or nullptr when nothing opens; the caller
+// reports the failure in its own words.
+std::FILE* open_with_library_path(const char* file_name, const char* mode);
+inline std::FILE* open_with_library_path(const std::string& file_name, const char* mode) {
+    return open_with_library_path(file_name.c_str(), mode);
+}
 
 }  // namespace lumiko

@@ -1,4 +1,5 @@
 // Storage of the run-wide records.
+#include "driver/driver_state.h"
 #include "driver/statistics.h"
 #include "render/frame.h"
 
@@ -6,5 +7,6 @@ namespace lumiko {
 
 Statistics statistics;
 Frame frame;
+Driver_State driver;
 
 }  // namespace lumiko

@@ -1,6 +1,8 @@
 // Matrix and transformation arithmetic.
 #include "geometry/vector.h"
 
+#include "platform/math_errors.h"
+
 namespace lumiko {
 
 void make_zero_matrix(Matrix& m) { m = Matrix{}; }
@@ -77,9 +79,9 @@ Transformation make_rotation_transformation(const Vector& angles) {
     const double ax = angles.x * to_radians;
     const double ay = angles.y * to_radians;
     const double az = angles.z * to_radians;
-    const double cx = std::cos(ax), sx = std::sin(ax);
-    const double cy = std::cos(ay), sy = std::sin(ay);
-    const double cz = std::cos(az), sz = std::sin(az);
+    const double cx = checked_cos(ax), sx = checked_sin(ax);
+    const double cy = checked_cos(ay), sy = checked_sin(ay);
+    const double cz = checked_cos(az), sz = checked_sin(az);
 
     Transformation t;
     Matrix r;

@@ -31,6 +31,7 @@ constexpr Vector cross(const Vector& a, const Vector& b) {
 constexpr Vector multiply_components(const Vector& a, const Vector& b) {
     return {a.x * b.x, a.y * b.y, a.z * b.z};
 }
+// A sum of squares is never negative, so this square root needs no error check.
 inline double length(const Vector& a) { return std::sqrt(dot(a, a)); }
 // Divides by the length; a zero vector gives non-finite components, as the callers expect to
 // guard against degenerate input themselves.
@@ -68,8 +69,10 @@ void transpose_matrix(Matrix& result, const Matrix& m);
 Vector transform_point(const Vector& v, const Transformation& t);
 Vector inverse_transform_point(const Vector& v, const Transformation& t);
 
-// A zero factor is allowed here and makes the inverse infinite: the scene reader refuses a
-// zero scale before it gets this far, and code that scales internally never passes one.
+// A zero factor is accepted: the forward matrix flattens that axis and the inverse holds an
+// infinity there (1/0), so inverse-transformed points get infinite or NaN components. The scene
+// reader refuses a zero scale before it gets this far, and code that scales internally never
+// passes one.
 Transformation make_scaling_transformation(const Vector& s);
 Transformation make_translation_transformation(const Vector& v);
 // Angles in degrees: first about x, then y, then z.

@@ -30,9 +30,8 @@ Colour_Map* parse_colour_map() {
         get_token();
         if (token.token_id == END_COLOUR_MAP_TOKEN) break;
         if (token.token_id != LEFT_SQUARE_TOKEN) parse_error(END_COLOUR_MAP_TOKEN);
-        if (map->entries.size() >= static_cast<std::size_t>(Colour_Map::max_entries)) {
-            memory_error("Colour_Map too long");
-        }
+        // Refused before it is stored: the entries are a fixed array.
+        if (map->count >= max_colour_map_entries) memory_error("Colour_Map too long");
         Colour_Map_Entry entry;
         entry.start = parse_float();
         entry.end = parse_float();
@@ -47,9 +46,8 @@ Colour_Map* parse_colour_map() {
         if (entry.start_colour.alpha != 0.0 || entry.end_colour.alpha != 0.0) {
             map->transparent = 1;
         }
-        map->entries.push_back(entry);
+        map->entries[map->count++] = entry;
     }
-    map->count = static_cast<std::int16_t>(map->entries.size());
     return map;
 }
 

@@ -1,0 +1,208 @@
+// The main sequence of a run, close_everything, the math-error report and the key wait.
+#include "driver/driver.h"
+
+#include <cstdio>
+#include <new>
+
+#include "display/display.h"
+#include "driver/close_everything.h"
+#include "driver/driver_state.h"
+#include "driver/exit_request.h"
+#include "driver/options.h"
+#include "driver/pending_steps.h"
+#include "driver/statistics.h"
+#include "driver/statistics_report.h"
+#include "geometry/prioq.h"
+#include "geometry/scene_arena.h"
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "render/frame.h"
+#include "scene/parser.h"
+#include "scene/tokenizer.h"
+#include "textures/noise.h"
+
+namespace lumiko {
+
+void close_everything() {
+    // Each part is closed once only, so that a fatal path reached during the closing sequence
+    // does no harm.
+    if (options.has(display) && driver.display_active != 0) {
+        close_display();
+        driver.display_active = 0;
+    }
+    if (driver.output_handle != nullptr) {
+        File_Handle* handle = driver.output_handle;
+        driver.output_handle = nullptr;
+        close_output_file(*handle);
+    }
+}
+
+namespace {
+
+const char* math_error_format(Math_Error_Kind kind) {
+    switch (kind) {
+        case Math_Error_Kind::domain:
+            return "DOMAIN error in '%s'\n";
+        case Math_Error_Kind::singularity:
+            return "SING   error in '%s'\n";
+        case Math_Error_Kind::overflow:
+            return "OVERFLOW error in '%s'\n";
+        case Math_Error_Kind::underflow:
+            return "UNDERFLOW error in '%s'\n";
+        case Math_Error_Kind::total_loss:
+            return "TLOSS error in '%s'\n";
+        case Math_Error_Kind::partial_loss:
+            return "PLOSS error in '%s'\n";
+        case Math_Error_Kind::edom:
+            return "EDOM error in '%s'\n";
+        case Math_Error_Kind::erange:
+            return "ERANGE error in '%s'\n";
+        case Math_Error_Kind::other:
+            break;
+    }
+    return "Unknown math error in '%s'\n";
+}
+
+}  // namespace
+
+int report_math_error(Math_Error_Kind kind, const char* function_name) {
+    if (options.has(debug)) std::printf(math_error_format(kind), function_name);
+    return 1;
+}
+
+void wait_for_key_if_prompting() {
+    if (!options.has(prompt_exit)) return;
+    std::printf("%c%c", 7, 7);
+    std::fflush(stdout);
+    if (read_key() == 0) read_key();  // an extended key sends a second code
+}
+
+namespace {
+
+void reset_run_state() {
+    reset_options();
+    reset_statistics();
+    frame = Frame{};
+    reset_driver_state();
+}
+
+// Chooses the output format by its letter and creates its handle.
+void create_output() {
+    char format;
+    switch (options.output_format) {
+        case 0:
+        case 'D':
+        case 'd':
+            format = 'd';
+            break;
+        case 'R':
+        case 'r':
+            format = 'r';
+            break;
+        case 'T':
+        case 't':
+            format = 't';
+            break;
+        default:
+            std::fprintf(stderr, "Unrecognized output file format %c\n", options.output_format);
+            throw Exit_Request{1};
+    }
+    driver.output_handle = create_output_handle(format);
+    if (driver.output_handle == nullptr) {
+        close_everything();
+        throw Exit_Request{1};
+    }
+    if (options.output_file_name.empty()) {
+        options.output_file_name = output_default_file_name(*driver.output_handle);
+    }
+}
+
+// Opens the output file, or reads back an aborted trace from it, and allocates the line
+// buffers; these come after the file because reading a header may change the picture size.
+void prepare_output() {
+    if (!options.has(output_file)) {
+        allocate_line_buffers();
+        return;
+    }
+    const bool continuing = options.has(continue_trace);
+    const int mode = continuing ? 0 : 1;
+    if (open_output_file(*driver.output_handle, options.output_file_name, frame.screen_width,
+                         frame.screen_height, options.output_buffer_size, mode) != 1) {
+        std::fprintf(stderr, "Error opening output file\n");
+        close_everything();
+        throw Exit_Request{1};
+    }
+    allocate_line_buffers();
+    if (continuing) read_back_aborted_trace(*driver.output_handle);
+}
+
+void run_sequence(int argc, const char* const* argv) {
+    print_banner();
+    if (argc < 2) print_usage();
+
+    reset_run_state();
+    set_math_error_handler(report_math_error);
+    read_option_sources(argc, argv);
+    if (options.end_line == -1) options.end_line = frame.screen_height;
+    if (options.has(output_file)) create_output();
+    print_options_in_effect();
+
+    // Owns every record of the scene; it lives until the statistics have been printed.
+    Scene_Arena scene_arena;
+    open_scene_file(options.input_file_name);
+    std::fprintf(stderr, "Parsing...");
+    parse_frame(frame, scene_arena);
+    close_scene_file();
+
+    if (options.has(display)) {
+        std::printf("Displaying...\n");
+        open_display(frame.screen_width, frame.screen_height);
+        driver.display_active = 1;
+    }
+    prepare_output();
+    create_prioq_pool();
+    initialize_noise();
+
+    driver.start_time = clock_seconds();
+    if (options.has(verbose)) {
+        if (options.verbose_format != '1') {
+            std::printf("Rendering...\n");
+        } else {
+            std::fprintf(stderr, "Lumiko rendering %s to %s :\n", options.input_file_name.c_str(),
+                         options.output_file_name.c_str());
+        }
+    }
+    render(driver.output_handle);
+    if (options.has(verbose) && options.verbose_format == '1') std::fprintf(stderr, "\n");
+    driver.end_time = clock_seconds();
+    // A clock set back during the trace would give a negative time; report none instead.
+    driver.trace_seconds = driver.end_time > driver.start_time
+                               ? static_cast<double>(driver.end_time - driver.start_time)
+                               : 0.0;
+
+    wait_for_key_if_prompting();
+    close_everything();
+    print_statistics();
+}
+
+}  // namespace
+
+int run(int argc, const char* const* argv) {
+    // The terminal is put back on every way out, the fatal ones included.
+    Terminal_Guard terminal;
+    int status = 0;
+    try {
+        run_sequence(argc, argv);
+    } catch (const Exit_Request& request) {
+        restore_terminal();
+        status = request.status;
+    } catch (const std::bad_alloc&) {
+        restore_terminal();
+        std::fprintf(stderr, "lumiko: out of memory\n");
+        status = 1;
+    }
+    std::fflush(stdout);
+    return status;
+}
+
+}  // namespace lumiko

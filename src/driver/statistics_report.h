@@ -1,0 +1,11 @@
+// The banner printed first and the statistics report printed after a completed render.
+#pragma once
+
+namespace lumiko {
+
+// A few lines naming the program and its version, on standard error.
+void print_banner();
+// The counters and the trace time, on standard output; lines whose counters are 0 are left out.
+void print_statistics();
+
+}  // namespace lumiko

@@ -1,0 +1,59 @@
+// Binary streams of the image files and the shared report of a failed write.
+#include "imagefiles/stream_file.h"
+
+#include <new>
+
+#include "driver/exit_request.h"
+#include "imagefiles/file_handle.h"
+
+namespace lumiko {
+
+bool Stream_File::open(const std::string& name, int mode, int buffer_size) {
+    close_quietly();
+    const char* how = mode == open_read ? "rb" : mode == open_write ? "wb" : "ab";
+    stream_ = std::fopen(name.c_str(), how);
+    if (stream_ == nullptr) return false;
+    name_ = name;
+    if (buffer_size > 0) {
+        buffer_.reset(new (std::nothrow) char[static_cast<std::size_t>(buffer_size)]);
+        if (!buffer_ || std::setvbuf(stream_, buffer_.get(), _IOFBF,
+                                     static_cast<std::size_t>(buffer_size)) != 0) {
+            close_quietly();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Stream_File::write(const std::uint8_t* bytes, std::size_t count) {
+    return stream_ != nullptr && std::fwrite(bytes, 1, count, stream_) == count;
+}
+
+std::size_t Stream_File::read(std::uint8_t* bytes, std::size_t count) {
+    return stream_ == nullptr ? 0 : std::fread(bytes, 1, count, stream_);
+}
+
+bool Stream_File::commit_line() {
+    if (stream_ == nullptr) return false;
+    if (std::fflush(stream_) != 0) return false;
+    // freopen closes the old stream even when it fails, leaving nothing open.
+    stream_ = std::freopen(name_.c_str(), "ab", stream_);
+    return stream_ != nullptr;
+}
+
+bool Stream_File::close() {
+    if (stream_ == nullptr) return true;
+    const bool flushed = std::fclose(stream_) == 0;
+    stream_ = nullptr;
+    buffer_.reset();  // only after the stream that used it is gone
+    return flushed;
+}
+
+void Stream_File::close_quietly() { close(); }
+
+void output_write_failed() {
+    std::fprintf(stderr, "Error writing output file\n");
+    throw Exit_Request{1};
+}
+
+}  // namespace lumiko

@@ -1,0 +1,67 @@
+// The library path search: the name as given first, then each directory in order, joined
+// with '/', with names of any length.
+#include "driver/library_path.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "driver/options.h"
+#include "e2e/temp_dir.h"
+
+namespace lumiko {
+namespace {
+
+using testing_support::Temp_Dir;
+
+// The first line of the file that opened, or "none".
+std::string opened(const std::string& name) {
+    std::FILE* f = open_with_library_path(name.c_str(), "r");
+    if (f == nullptr) return "none";
+    char line[64] = {};
+    if (std::fgets(line, sizeof line, f) == nullptr) line[0] = '\0';
+    std::fclose(f);
+    return line;
+}
+
+class Library_Path : public testing::Test {
+  protected:
+    void SetUp() override {
+        reset_options();
+        dir.write("first/a.inc", "first a");
+        dir.write("second/a.inc", "second a");
+        dir.write("second/b.inc", "second b");
+    }
+    void TearDown() override { reset_options(); }
+    std::string in(const char* sub) const { return (dir.path() / sub).string(); }
+    Temp_Dir dir;
+};
+
+TEST_F(Library_Path, DirectoriesAreSearchedInTheOrderGiven) {
+    apply_option("+l" + in("first"));
+    apply_option("+l" + in("second") + "/");  // a directory given with its separator
+    EXPECT_EQ(opened("a.inc"), "first a");
+    EXPECT_EQ(opened("b.inc"), "second b");
+    EXPECT_EQ(opened("c.inc"), "none");
+}
+
+TEST_F(Library_Path, TheNameAsGivenComesFirst) {
+    dir.write("here/a.inc", "as given");
+    apply_option("+l" + in("first"));
+    EXPECT_EQ(opened(in("here/a.inc")), "as given");
+}
+
+TEST_F(Library_Path, WithoutDirectoriesOnlyTheNameIsTried) {
+    EXPECT_EQ(opened("a.inc"), "none");
+    EXPECT_EQ(opened(in("first/a.inc")), "first a");
+}
+
+TEST_F(Library_Path, LongNamesAreNotCut) {
+    const std::string deep = "d" + std::string(100, 'e') + "/" + std::string(100, 'f');
+    dir.write(deep + "/" + std::string(120, 'n') + ".inc", "deep");
+    apply_option("+l" + in(deep.c_str()));
+    EXPECT_EQ(opened(std::string(120, 'n') + ".inc"), "deep");
+}
+
+}  // namespace
+}  // namespace lumiko

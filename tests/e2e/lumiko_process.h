@@ -1,0 +1,27 @@
+// Runs the built lumiko binary in a folder with chosen arguments, environment variable and
+// standard input, and collects what it printed and its exit status.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lumiko::testing_support {
+
+struct Run_Result {
+    int status = -1;  // exit status; -1 when the process did not exit normally
+    std::string out;  // standard output
+    std::string err;  // standard error
+};
+
+struct Run_Setup {
+    std::filesystem::path directory;       // the working directory
+    std::vector<std::string> arguments;    // after the program's name
+    std::optional<std::string> lumikoopt;  // the LUMIKOOPT variable; unset when empty
+    std::string input;                     // standard input
+};
+
+Run_Result run_lumiko(const Run_Setup& setup);
+
+}  // namespace lumiko::testing_support

@@ -1,0 +1,237 @@
+// Objects and composites: bounding and clipping with their counters and debug lines, the
+// generic nearest hit, inside, copying and transformation.
+#include "geometry/object.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "geometry/csg.h"
+#include "geometry/geometry_fixture.h"
+#include "textures/texture.h"
+
+namespace lumiko {
+namespace {
+
+class Object_Test : public Geometry_Test {
+  protected:
+    Object* object_of(Shape* shape) {
+        Object* o = create_object(arena, default_texture);
+        o->shape = shape;
+        shape->parent_object = o;
+        return o;
+    }
+    // Appends at the end so that the list holds the shapes in the order given.
+    static void add(Shape*& list, Shape* shape) {
+        Shape** link = &list;
+        while (*link != nullptr) link = &(*link)->next_shape;
+        *link = shape;
+    }
+
+    Texture* default_texture = create_texture(arena);
+    const Ray along_z = make_ray({0, 0, 0}, {0, 0, 1});
+};
+
+TEST_F(Object_Test, MissedBoundingShapeHidesTheWholeObject) {
+    // The object's sphere pokes out of the bounding sphere, and the ray meets only that part.
+    Object* o = object_of(sphere({0, 0, 5}, 2));
+    o->bounding_shapes = sphere({0, 2, 5}, 1);
+    const Ray ray = make_ray({0, 0, 0}, {0, -0.2, 1});
+    EXPECT_TRUE(hit_depths(*o, ray).empty());
+    EXPECT_EQ(statistics.bounds_tests, 1);
+    EXPECT_EQ(statistics.bounds_succeeded, 0);
+}
+
+TEST_F(Object_Test, RayStartingInsideABoundingShapeItMissesGetsThrough) {
+    Object* o = object_of(sphere({0, 0, 5}, 1));
+    o->bounding_shapes = plane({1, 0, 0}, 0);  // x ≤ 0; the ray runs within it, parallel
+    EXPECT_EQ(hit_depths(*o, along_z), (std::vector<double>{4, 6}));
+    EXPECT_EQ(statistics.bounds_tests, 1);
+    EXPECT_EQ(statistics.bounds_succeeded, 1);
+}
+
+TEST_F(Object_Test, FirstBoundingMissSkipsTheRest) {
+    Object* o = object_of(sphere({0, 0, 5}, 1));
+    add(o->bounding_shapes, sphere({10, 0, 0}, 1));
+    add(o->bounding_shapes, sphere({0, 0, 5}, 3));
+    EXPECT_TRUE(hit_depths(*o, along_z).empty());
+    EXPECT_EQ(statistics.bounds_tests, 1);
+    EXPECT_EQ(statistics.bounds_succeeded, 0);
+}
+
+TEST_F(Object_Test, EveryPassedBoundingShapeIsCounted) {
+    Object* o = object_of(sphere({0, 0, 5}, 1));
+    add(o->bounding_shapes, sphere({0, 0, 5}, 3));
+    add(o->bounding_shapes, sphere({0, 0, 5}, 2));
+    EXPECT_EQ(hit_depths(*o, along_z).size(), 2u);
+    EXPECT_EQ(statistics.bounds_tests, 2);
+    EXPECT_EQ(statistics.bounds_succeeded, 2);
+    EXPECT_EQ(free_queue_count(), 32);
+}
+
+TEST_F(Object_Test, ClippedSphereShowsItsInnerSurface) {
+    Object* o = object_of(sphere({0, 0, 5}, 1));
+    o->clipping_shapes = plane({0, 0, -1}, -5);  // keeps z ≥ 5
+    options.option_flags |= debug;
+    testing::internal::CaptureStdout();
+    const auto hits = all_hits(*o, along_z);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Test (0.0000, 0.0000, 4.0000)\nnot ok\nTest (0.0000, 0.0000, 6.0000)\nok\n");
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].depth, 6.0);
+    EXPECT_EQ(hits[0].object, o);
+    EXPECT_EQ(statistics.clips_tests, 2);
+    EXPECT_EQ(statistics.clips_succeeded, 1);
+}
+
+TEST_F(Object_Test, ClippingPrintsNothingWithoutDebug) {
+    Object* o = object_of(sphere({0, 0, 5}, 1));
+    o->clipping_shapes = plane({0, 0, -1}, -5);
+    testing::internal::CaptureStdout();
+    hit_depths(*o, along_z);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+TEST_F(Object_Test, IntersectionGivesTheNearestHitAndReturnsItsQueue) {
+    Object* o = object_of(sphere({0, 0, 5}, 1));
+    const auto hit = o->intersection(along_z);
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_EQ(hit->depth, 4.0);
+    EXPECT_EQ(hit->object, o);
+    EXPECT_FALSE(o->intersection(make_ray({0, 0, 0}, {0, 0, -1})).has_value());
+    EXPECT_EQ(free_queue_count(), 32);
+}
+
+TEST_F(Object_Test, InsideNeedsBoundsClipsAndShape) {
+    Object* o = object_of(sphere({0, 0, 0}, 2));
+    EXPECT_TRUE(o->inside({0, 0, 1.5}));
+    o->clipping_shapes = plane({0, 0, 1}, 1);  // z ≤ 1
+    EXPECT_FALSE(o->inside({0, 0, 1.5}));
+    EXPECT_TRUE(o->inside({0, 0, 0.5}));
+    o->bounding_shapes = sphere({0, 0, 0}, 0.25);
+    EXPECT_FALSE(o->inside({0, 0, 0.5}));
+}
+
+TEST_F(Object_Test, CompositeReportsHitsOfNestedMembers) {
+    Composite* outer = create_composite(arena);
+    Composite* inner = create_composite(arena);
+    Object* a = object_of(sphere({0, 0, 5}, 1));
+    Object* b = object_of(sphere({0, 0, 10}, 1));
+    inner->objects = b;
+    a->next_object = inner;
+    outer->objects = a;
+    EXPECT_EQ(hit_depths(*outer, along_z), (std::vector<double>{4, 6, 9, 11}));
+    EXPECT_TRUE(outer->inside({0, 0, 10}));
+    EXPECT_FALSE(outer->inside({0, 0, 7.5}));
+    EXPECT_TRUE(hit_depths(*create_composite(arena), along_z).empty());
+}
+
+TEST_F(Object_Test, CompositeBoundsAndClipsApplyToAllMembers) {
+    Composite* group = create_composite(arena);
+    Object* a = object_of(sphere({0, 0, 5}, 1));
+    a->next_object = object_of(sphere({0, 0, 10}, 1));
+    group->objects = a;
+    group->clipping_shapes = plane({0, 0, 1}, 8);  // z ≤ 8
+    options.option_flags |= debug;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(hit_depths(*group, along_z), (std::vector<double>{4, 6}));
+    // Only the member objects report their (empty) clipping; the composite's own test of the
+    // four hits prints nothing.
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ok\nok\nok\nok\n");
+    group->bounding_shapes = sphere({0, 50, 0}, 1);
+    EXPECT_TRUE(hit_depths(*group, along_z).empty());
+}
+
+TEST_F(Object_Test, CopyReversesListsAndOwnsItsTexture) {
+    Object* o = object_of(sphere({0, 0, 5}, 1));
+    add(o->bounding_shapes, sphere({0, 0, 0}, 10));  // A
+    add(o->bounding_shapes, sphere({0, 0, 0}, 20));  // B
+    add(o->clipping_shapes, plane({0, 0, 1}, 4.5));  // z ≤ 4.5
+    add(o->clipping_shapes, plane({0, 0, 1}, 10));
+    Colour colour{0, 1, 0, 0};
+    o->object_colour = &colour;
+    o->next_object = o;
+
+    Object* copy = o->copy(arena);
+    auto* first = static_cast<Sphere*>(copy->bounding_shapes);
+    auto* second = static_cast<Sphere*>(first->next_shape);
+    EXPECT_EQ(first->radius, 20.0);
+    EXPECT_EQ(second->radius, 10.0);
+    EXPECT_EQ(second->next_shape, nullptr);
+    EXPECT_NE(first, o->bounding_shapes->next_shape);
+    EXPECT_EQ(static_cast<Plane*>(copy->clipping_shapes)->distance, -10.0);
+    EXPECT_NE(copy->shape, o->shape);
+    EXPECT_EQ(copy->shape->parent_object, copy);
+    EXPECT_EQ(copy->next_object, nullptr);
+    EXPECT_EQ(copy->object_colour, &colour);
+    EXPECT_NE(copy->object_texture, default_texture);
+    EXPECT_EQ(copy->object_texture->constant, 0);
+    EXPECT_EQ(hit_depths(*copy, along_z), (std::vector<double>{4}));
+}
+
+TEST_F(Object_Test, CopyGivesCsgShapesTheNewParent) {
+    CSG* u = create_csg_union(arena);
+    CSG* inner = create_csg_intersection(arena);
+    inner->shapes = sphere({0, 0, 5}, 1);
+    u->shapes = inner;
+    Object* o = object_of(u);
+    CSG* bounds = create_csg_union(arena);
+    bounds->shapes = sphere({0, 0, 0}, 100);
+    o->bounding_shapes = bounds;
+    Object* copy = o->copy(arena);
+    auto* copied_union = static_cast<CSG*>(copy->shape);
+    auto* copied_inner = static_cast<CSG*>(copied_union->shapes);
+    EXPECT_EQ(copied_inner->parent_object, copy);
+    EXPECT_EQ(copied_inner->shapes->parent_object, copy);
+    EXPECT_EQ(static_cast<CSG*>(copy->bounding_shapes)->shapes->parent_object, copy);
+    EXPECT_EQ(all_hits(*copy, along_z)[0].object, copy);
+}
+
+TEST_F(Object_Test, InvertReachesBoundingAndClippingShapes) {
+    Object* o = object_of(sphere({0, 0, 0}, 1));
+    o->bounding_shapes = sphere({0, 0, 0}, 2);
+    o->clipping_shapes = plane({0, 0, 1}, 0);
+    o->invert();
+    EXPECT_EQ(static_cast<Sphere*>(o->shape)->inverted, 1);
+    EXPECT_EQ(static_cast<Sphere*>(o->bounding_shapes)->inverted, 1);
+    EXPECT_EQ(static_cast<Plane*>(o->clipping_shapes)->normal_vector, (Vector{0, 0, -1}));
+}
+
+TEST_F(Object_Test, TransformationsMoveShapesCentreAndTexture) {
+    Object* o = object_of(sphere({1, 0, 0}, 1));
+    o->bounding_shapes = sphere({1, 0, 0}, 2);
+    o->light_source = 1;
+    o->object_center = {1, 0, 0};
+    o->object_texture = create_texture(arena);
+    o->object_texture->pattern = wood_pattern;
+    o->object_texture->constant = 0;
+    o->translate({1, 2, 3}, arena);
+    o->scale({2, 2, 2}, arena);
+    EXPECT_EQ(o->object_center, (Vector{4, 4, 6}));
+    EXPECT_EQ(static_cast<Sphere*>(o->shape)->center, (Vector{4, 4, 6}));
+    EXPECT_EQ(static_cast<Sphere*>(o->bounding_shapes)->radius, 4.0);
+    EXPECT_EQ(transform_point({1, 0, 0}, *o->object_texture->transformation), (Vector{4, 4, 6}));
+    o->rotate({0, 90, 0}, arena);
+    // The degree factor is a little off π/180, which moves the result by about 1e-10 × 6.
+    EXPECT_NEAR(o->object_center.x, 6.0, 1e-9);
+    EXPECT_NEAR(o->object_center.z, -4.0, 1e-9);
+}
+
+TEST_F(Object_Test, CompositeCopyReversesMembers) {
+    Composite* group = create_composite(arena);
+    Object* a = object_of(sphere({0, 0, 5}, 1));
+    Object* b = object_of(sphere({0, 0, 10}, 1));
+    a->next_object = b;
+    group->objects = a;
+    Composite* copy = group->copy(arena);
+    ASSERT_NE(copy->objects, nullptr);
+    EXPECT_EQ(static_cast<Sphere*>(copy->objects->shape)->center.z, 10.0);
+    EXPECT_EQ(static_cast<Sphere*>(copy->objects->next_object->shape)->center.z, 5.0);
+    EXPECT_EQ(copy->type, composite_type);
+    copy->translate({0, 0, 1}, arena);
+    EXPECT_EQ(hit_depths(*copy, along_z), (std::vector<double>{5, 7, 10, 12}));
+    EXPECT_EQ(hit_depths(*group, along_z), (std::vector<double>{4, 6, 9, 11}));
+}
+
+}  // namespace
+}  // namespace lumiko

@@ -1,0 +1,70 @@
+// Helpers shared by the image-file tests: a scratch folder, whole-file bytes, and running a call
+// that may end the run.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "driver/exit_request.h"
+
+namespace lumiko::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class Temp_Dir {
+  public:
+    Temp_Dir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "lumiko_XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~Temp_Dir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+  private:
+    std::filesystem::path path_;
+};
+
+inline Bytes read_file(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void write_file(const std::string& name, const Bytes& bytes) {
+    std::ofstream out(name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+// Runs `call`; returns the status of the Exit_Request it threw (-1 when it returned) and what it
+// printed on standard error.
+template <class Call>
+std::pair<int, std::string> run_capturing_stderr(Call call) {
+    testing::internal::CaptureStderr();
+    int status = -1;
+    try {
+        call();
+    } catch (const Exit_Request& request) {
+        status = request.status;
+    }
+    return {status, testing::internal::GetCapturedStderr()};
+}
+
+// The external picture corpus shared by the project's helpers.
+inline std::filesystem::path corpus_dir() {
+    return std::filesystem::path(LUMIKO_SOURCE_DIR) / ".." / "shared" / "testdata" / "images";
+}
+
+}  // namespace lumiko::test
