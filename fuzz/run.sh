@@ -10,5 +10,6 @@ CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DLUMIKO_FUZZ=ON -DLUMIKO_TESTS
 cmake --build build-fuzz --target scene_fuzzer
 mkdir -p build-fuzz/corpus
 # Standard output and error are closed: every rejected input prints its error report.
-build-fuzz/fuzz/scene_fuzzer build-fuzz/corpus fuzz/corpus -max_total_time="$seconds" \
+build-fuzz/fuzz/scene_fuzzer build-fuzz/corpus fuzz/corpus -dict=fuzz/scene.dict \
+    -max_total_time="$seconds" \
     -max_len=4096 -timeout=10 -close_fd_mask=3
