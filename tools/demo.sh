@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Builds lumiko (if needed) and runs it. Until the scene reader exists it runs with no arguments
-# (banner and usage text, status 1); arguments given here are passed on.
+# Builds lumiko (if needed) and renders the demo scene, scenes/spheres.dat, to spheres.tga in the
+# current folder. Arguments given here are added after the demo's own options, so they win.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+here=$(pwd)
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
 tools/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build --target lumiko
-exec build/lumiko "$@"
+cd "$here"
+exec "$root/build/lumiko" +ft +v -w320 -h240 -i"$root/scenes/spheres.dat" -ospheres.tga "$@"
