@@ -9,15 +9,20 @@
 #include "driver/driver_state.h"
 #include "driver/exit_request.h"
 #include "driver/options.h"
-#include "driver/pending_steps.h"
+#include "driver/output_file.h"
 #include "driver/statistics.h"
 #include "driver/statistics_report.h"
+#include "geometry/prioq.h"
+#include "geometry/scene_arena.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "geometry/trace_state.h"
 #include "imagefiles/file_handle.h"
 #include "render/frame.h"
 #include "render/render_loop.h"
+#include "scene/parser.h"
+#include "scene/tokenizer.h"
+#include "textures/noise.h"
 
 namespace lumiko {
 
@@ -148,9 +153,11 @@ void run_sequence(int argc, const char* const* argv) {
     if (options.has(output_file)) create_output();
     print_options_in_effect();
 
+    // Owns every record of the scene; it lives until the statistics have been printed.
+    Scene_Arena scene_arena;
     open_scene_file(options.input_file_name);
     std::fprintf(stderr, "Parsing...");
-    parse_frame();
+    parse_frame(frame, scene_arena);
     close_scene_file();
 
     if (options.has(display)) {

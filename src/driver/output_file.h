@@ -24,11 +24,6 @@ int open_output_file(File_Handle& handle, const std::string& file_name, std::int
                      std::int16_t& height, int buffer_size, int mode);
 void close_output_file(File_Handle& handle);
 
-// Scene reading.
-void open_scene_file(const std::string& file_name);
-void parse_frame();
-void close_scene_file();
-
 // Rendering.
 void allocate_line_buffers();
 // `output` has been opened for reading; leaves it open for appending.

@@ -1,0 +1,47 @@
+// Feeds arbitrary bytes to the scene reader as a scene file. Whatever the bytes, reading must end
+// in a finished scene or a reported error, never a crash, hang, overflow or leak.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "driver/exit_request.h"
+#include "driver/options.h"
+#include "geometry/scene_arena.h"
+#include "render/frame.h"
+#include "scene/parser.h"
+#include "scene/tokenizer.h"
+
+namespace {
+
+const std::string& scene_path() {
+    static const std::string path = "/tmp/lumiko_fuzz_" + std::to_string(getpid()) + ".dat";
+    return path;
+}
+
+void read_scene() {
+    lumiko::open_scene_file(scene_path());
+    lumiko::Frame frame;
+    lumiko::Scene_Arena arena;
+    lumiko::parse_frame(frame, arena);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::FILE* file = std::fopen(scene_path().c_str(), "wb");
+    if (file == nullptr) return 0;
+    std::fwrite(data, 1, size, file);
+    std::fclose(file);
+
+    lumiko::reset_options();
+    try {
+        read_scene();
+    } catch (const lumiko::Exit_Request&) {
+        // A reported error is a valid outcome.
+    }
+    lumiko::close_scene_file();
+    return 0;
+}

@@ -1,0 +1,202 @@
+// The token kinds of the scene language, the one current token, and the reserved-word table
+// that both finds keywords and turns token ids back into text for messages.
+#pragma once
+
+#include <cstdint>
+
+namespace lumiko {
+
+// Ids are fixed: messages, and scene files written against older readers, depend on them.
+// Several spellings may share an id (COLOR and COLOUR); 19, 21 and 39 are unused.
+enum Token_Id : std::int16_t {
+    AGATE_TOKEN = 0,
+    ALL_TOKEN = 1,
+    ALPHA_TOKEN = 2,
+    AMBIENT_TOKEN = 3,
+    AMPERSAND_TOKEN = 4,
+    AT_TOKEN = 5,
+    BACK_QUOTE_TOKEN = 6,
+    BACKSLASH_TOKEN = 7,
+    BAR_TOKEN = 8,
+    BICUBIC_PATCH_TOKEN = 9,
+    BLUE_TOKEN = 10,
+    BRILLIANCE_TOKEN = 11,
+    BOZO_TOKEN = 12,
+    BOUNDED_BY_TOKEN = 13,
+    BUMPS_TOKEN = 14,
+    CHECKER_TOKEN = 15,
+    CHECKER_TEXTURE_TOKEN = 16,
+    CLIPPED_BY_TOKEN = 17,
+    COLON_TOKEN = 18,
+    COLOUR_TOKEN = 20,
+    COLOUR_MAP_TOKEN = 22,
+    COMMA_TOKEN = 23,
+    COMPOSITE_TOKEN = 24,
+    CONCENTRATION_TOKEN = 25,
+    CUBIC_TOKEN = 26,
+    DASH_TOKEN = 27,
+    DECLARE_TOKEN = 28,
+    DENTS_TOKEN = 29,
+    DIFFERENCE_TOKEN = 30,
+    DIFFUSE_TOKEN = 31,
+    DIRECTION_TOKEN = 32,
+    DOLLAR_TOKEN = 33,
+    DUMP_TOKEN = 34,
+    END_BICUBIC_TOKEN = 35,
+    END_BOUND_TOKEN = 36,
+    END_CHECKER_TEXTURE_TOKEN = 37,
+    END_CLIP_TOKEN = 38,
+    END_COLOUR_MAP_TOKEN = 40,
+    END_COMPOSITE_TOKEN = 41,
+    END_CUBIC_TOKEN = 42,
+    END_DIFFERENCE_TOKEN = 43,
+    END_FOG_TOKEN = 44,
+    END_INTERSECTION_TOKEN = 45,
+    END_OBJECT_TOKEN = 46,
+    END_OF_FILE_TOKEN = 47,
+    END_PLANE_TOKEN = 48,
+    END_POINTS_TOKEN = 49,
+    END_POLYGON_TOKEN = 50,
+    END_POLY_TOKEN = 51,
+    END_QUADRIC_TOKEN = 52,
+    END_QUARTIC_TOKEN = 53,
+    END_SHAPE_TOKEN = 54,
+    END_SMOOTH_TRIANGLE_TOKEN = 55,
+    END_SPHERE_TOKEN = 56,
+    END_TEXTURE_TOKEN = 57,
+    END_TRIANGLE_TOKEN = 58,
+    END_UNION_TOKEN = 59,
+    END_VIEW_POINT_TOKEN = 60,
+    EQUALS_TOKEN = 61,
+    EXCLAMATION_TOKEN = 62,
+    FLOAT_TOKEN = 63,
+    FOG_TOKEN = 64,
+    FREQUENCY_TOKEN = 65,
+    GIF_TOKEN = 66,
+    GRADIENT_TOKEN = 67,
+    GRANITE_TOKEN = 68,
+    GREEN_TOKEN = 69,
+    HASH_TOKEN = 70,
+    HAT_TOKEN = 71,
+    IDENTIFIER_TOKEN = 72,
+    IFF_TOKEN = 73,
+    IMAGEMAP_TOKEN = 74,
+    INCLUDE_TOKEN = 75,
+    INTERSECTION_TOKEN = 76,
+    INVERSE_TOKEN = 77,
+    IOR_TOKEN = 78,
+    LEFT_ANGLE_TOKEN = 79,
+    LEFT_PAREN_TOKEN = 80,
+    LEFT_SQUARE_TOKEN = 81,
+    LIGHT_SOURCE_TOKEN = 82,
+    LOCATION_TOKEN = 83,
+    LOOK_AT_TOKEN = 84,
+    MARBLE_TOKEN = 85,
+    METALLIC_TOKEN = 86,
+    OBJECT_TOKEN = 87,
+    ONCE_TOKEN = 88,
+    PERCENT_TOKEN = 89,
+    PHASE_TOKEN = 90,
+    PHONG_TOKEN = 91,
+    PHONGSIZE_TOKEN = 92,
+    PLANE_TOKEN = 93,
+    PLUS_TOKEN = 94,
+    POINTS_TOKEN = 95,
+    POINT_AT_TOKEN = 96,
+    POLYGON_TOKEN = 97,
+    POLY_TOKEN = 98,
+    QUADRIC_TOKEN = 99,
+    QUARTIC_TOKEN = 100,
+    QUESTION_TOKEN = 101,
+    RAW_TOKEN = 102,
+    RED_TOKEN = 103,
+    REFLECTION_TOKEN = 104,
+    REFRACTION_TOKEN = 105,
+    REVOLVE_TOKEN = 106,
+    RIGHT_TOKEN = 107,
+    RIGHT_ANGLE_TOKEN = 108,
+    RIGHT_PAREN_TOKEN = 109,
+    RIGHT_SQUARE_TOKEN = 110,
+    RIPPLES_TOKEN = 111,
+    ROTATE_TOKEN = 112,
+    ROUGHNESS_TOKEN = 113,
+    SCALE_TOKEN = 114,
+    SEMI_COLON_TOKEN = 115,
+    SHAPE_TOKEN = 116,
+    SINGLE_QUOTE_TOKEN = 117,
+    SIZE_TOKEN = 118,
+    SKY_TOKEN = 119,
+    SLASH_TOKEN = 120,
+    SMOOTH_TRIANGLE_TOKEN = 121,
+    SPECULAR_TOKEN = 122,
+    SPHERE_TOKEN = 123,
+    SPOTLIGHT_TOKEN = 124,
+    SPOTTED_TOKEN = 125,
+    STAR_TOKEN = 126,
+    STRING_TOKEN = 127,
+    STURM_TOKEN = 128,
+    TEXTURE_TOKEN = 129,
+    TILDE_TOKEN = 130,
+    TILE2_TOKEN = 131,
+    TRANSLATE_TOKEN = 132,
+    TRANSMIT_TOKEN = 133,
+    TRIANGLE_TOKEN = 134,
+    TURBULENCE_TOKEN = 135,
+    UNION_TOKEN = 136,
+    UP_TOKEN = 137,
+    VIEW_POINT_TOKEN = 138,
+    WAVES_TOKEN = 139,
+    WOOD_TOKEN = 140,
+    WRINKLES_TOKEN = 141,
+    PAINTED1_TOKEN = 142,
+    PAINTED2_TOKEN = 143,
+    PAINTED3_TOKEN = 144,
+    BUMPY1_TOKEN = 145,
+    BUMPY2_TOKEN = 146,
+    BUMPY3_TOKEN = 147,
+    BUMPMAP_TOKEN = 148,
+    BUMPSIZE_TOKEN = 149,
+    MATERIAL_MAP_TOKEN = 150,
+    END_MATERIAL_MAP_TOKEN = 151,
+    ONION_TOKEN = 152,
+    LEOPARD_TOKEN = 153,
+    GOUGEMAP_TOKEN = 154,
+    GOUGESIZE_TOKEN = 155,
+    END_MAP_TOKEN = 156,
+    INTERPOLATE_TOKEN = 157,
+    HEIGHT_FIELD_TOKEN = 158,
+    END_HEIGHT_FIELD_TOKEN = 159,
+    POT_TOKEN = 160,
+    WATER_LEVEL_TOKEN = 161,
+    USE_COLOR_TOKEN = 162,
+    USE_COLOUR_TOKEN = 163,
+    USE_INDEX_TOKEN = 164,
+    MAPTYPE_TOKEN = 165,
+};
+
+struct Reserved_Word {
+    std::int16_t token_id;
+    const char* text;
+};
+
+// Table order matters: a word takes the id of its first match, and a message names an id by
+// its first entry. Punctuation entries and the names of token kinds that carry no fixed text
+// ("End of File", "FLOAT", "IDENTIFIER", "STRING") are only there for messages.
+inline constexpr int reserved_word_count = 166;
+extern const Reserved_Word reserved_words[reserved_word_count];
+
+// The one current token; every get_token overwrites it.
+struct Token {
+    std::int16_t token_id = END_OF_FILE_TOKEN;
+    int line_number = 0;                 // of the file the token came from, counted from 0
+    const char* token_string = "";       // text as written; empty for single characters
+    double token_float = 0.0;            // value of the last FLOAT token
+    std::int16_t identifier_number = 0;  // symbol slot of the last IDENTIFIER token
+    bool unget_token = false;
+    bool end_of_file = false;
+    const char* filename = "";
+};
+
+extern Token token;
+
+}  // namespace lumiko
