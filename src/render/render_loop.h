@@ -21,7 +21,7 @@ struct Render_State {
     // With antialiasing: 1 where the pixel has been supersampled.
     std::vector<std::uint8_t> current_supersampled;
     std::vector<std::uint8_t> previous_supersampled;
-    std::int16_t supersampled_this_line = 0;
+    int supersampled_this_line = 0;
     // Bits per colour channel of the display; the display may lower it.
     std::uint8_t display_bits = 8;
     // Cleared when reading back an aborted trace failed inside a line: the file is left as it
