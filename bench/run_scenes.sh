@@ -84,7 +84,7 @@ for i in "${!labels[@]}"; do
     if ! "${cmd[@]}" >"$work/stats.txt" 2>"$work/stderr.txt" ||
         ! grep -q '^# Rays:' "$work/stats.txt"; then
         echo "FAILED: ${labels[$i]}" >&2
-        cat "$work/stderr.txt" >&2
+        cat "$work/stats.txt" "$work/stderr.txt" >&2
         exit 1
     fi
     rays=$(awk '/^# Rays:/ { print $3 }' "$work/stats.txt")
