@@ -151,10 +151,12 @@ void shade_hit(const Ray* ray, Colour& colour, const Intersection& hit, bool kee
             colour = Colour{};
             return;
         }
-        const double share = (refraction > 0.0 ? refraction : 1.0) * filter.alpha;
-        colour.red *= share * filter.red;
-        colour.green *= share * filter.green;
-        colour.blue *= share * filter.blue;
+        // Multiplied left to right, light first: the grouping decides the last bit of the
+        // filtered light. A factor of 1 for a surface that does not refract changes nothing.
+        const double r = refraction > 0.0 ? refraction : 1.0;
+        colour.red = colour.red * r * filter.alpha * filter.red;
+        colour.green = colour.green * r * filter.alpha * filter.green;
+        colour.blue = colour.blue * r * filter.alpha * filter.blue;
         return;
     }
 
