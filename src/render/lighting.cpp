@@ -67,6 +67,13 @@ void add_weighted(Colour& colour, double weight, const Colour& light) {
     colour.blue += weight * light.blue;
 }
 
+// Light from behind the surface, seen through the layers' filter.
+void add_through_layers(Colour& colour, const Colour& filter, const Colour& behind) {
+    colour.red += filter.alpha * filter.red * behind.red;
+    colour.green += filter.alpha * filter.green * behind.green;
+    colour.blue += filter.alpha * filter.blue * behind.blue;
+}
+
 // The mirror direction of `direction` about the surface with `normal`.
 Vector mirror_direction(const Vector& direction, const Vector& normal) {
     double c = dot(direction, normal);
@@ -151,32 +158,32 @@ void shade_hit(const Ray* ray, Colour& colour, const Intersection& hit, bool kee
             colour = Colour{};
             return;
         }
-        const double share = (refraction > 0.0 ? refraction : 1.0) * filter.alpha;
-        colour.red *= share * filter.red;
-        colour.green *= share * filter.green;
-        colour.blue *= share * filter.blue;
+        // Multiplied left to right, light first: the grouping decides the last bit of the
+        // filtered light. A factor of 1 for a surface that does not refract changes nothing.
+        const double r = refraction > 0.0 ? refraction : 1.0;
+        colour.red = colour.red * r * filter.alpha * filter.red;
+        colour.green = colour.green * r * filter.alpha * filter.green;
+        colour.blue = colour.blue * r * filter.alpha * filter.blue;
         return;
     }
 
     if (filter.alpha > light_threshold && quality() > 5 && texture != nullptr) {
-        Colour result{};
+        // A refracting surface bends the ray about its normal; any other passes it straight on.
+        Vector normal;
+        const Vector* bend = nullptr;
         if (refraction > 0.0) {
-            Vector normal = hit.shape->normal(hit.point);
+            normal = hit.shape->normal(hit.point);
             if (quality() > 7) perturb_normal(normal, *texture, hit.point, normal);
             normal = facing_normal(normal, ray->direction);
-            add_refraction(result, &normal, *ray, hit.point, *texture);
-        } else {
-            add_refraction(result, nullptr, *ray, hit.point, *texture);
+            bend = &normal;
         }
-        colour.red += filter.alpha * filter.red * result.red;
-        colour.green += filter.alpha * filter.green * result.green;
-        colour.blue += filter.alpha * filter.blue * result.blue;
+        Colour result{};
+        add_refraction(result, bend, *ray, hit.point, *texture);
+        add_through_layers(colour, filter, result);
         if (refraction > 0.0 && texture->transmit > 0.0) {
             result = Colour{};
             add_refraction(result, nullptr, *ray, hit.point, *texture);
-            colour.red += filter.alpha * filter.red * result.red;
-            colour.green += filter.alpha * filter.green * result.green;
-            colour.blue += filter.alpha * filter.blue * result.blue;
+            add_through_layers(colour, filter, result);
         }
     }
 

@@ -268,6 +268,41 @@ INSTANTIATE_TEST_SUITE_P(
                                   0.3 + 0.7 * cos45}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A light filtered by one transparent surface: light × refraction × alpha × colour, multiplied
+// in that order (0.3 × 0.3 × 0.3 × 0.8 is 0.0216 exactly in doubles, grouped otherwise it is
+// not), so filtered shadows round the same in every build.
+struct Filter_Case {
+    const char* name;
+    double refraction;
+    Colour surface;
+    double light;
+    double filtered;
+    friend void PrintTo(const Filter_Case& c, std::ostream* os) { *os << c.name; }
+};
+
+class Shadow_Filter : public Lighting_Test, public ::testing::WithParamInterface<Filter_Case> {};
+
+TEST_P(Shadow_Filter, MultipliesInOrder) {
+    const Filter_Case& f = GetParam();
+    options.quality = 9;
+    Texture* glass = coloured_texture(f.surface);
+    glass->refraction = f.refraction;
+    Object* blocker = add_sphere({0, 0, 0}, 1, glass);
+    const Intersection hit{1.0, blocker, {0, 0, -1}, blocker->shape};
+    Colour light{f.light, f.light, f.light, 0};
+    shade_hit(nullptr, light, hit, true, true);
+    // Exact: the expected value is the same product taken in the same order.
+    EXPECT_EQ(light.red, f.filtered);
+    EXPECT_EQ(light.blue, f.filtered);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, Shadow_Filter,
+    ::testing::Values(
+        Filter_Case{"refracting", 0.3, {0.8, 0.8, 0.8, 0.3}, 0.3, 0.3 * 0.3 * 0.3 * 0.8},
+        Filter_Case{"plain", 0, {0.7, 0.7, 0.7, 0.7}, 0.3, 0.3 * 0.7 * 0.7}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Lighting_Test, OpaqueShadowIsAmbientOnly) {
     // Checked apart from the table for its counters: the light's own object is skipped and the
     // blocker's first hit stops the search.
