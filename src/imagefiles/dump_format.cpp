@@ -12,52 +12,19 @@
 #include "driver/close_everything.h"
 #include "driver/exit_request.h"
 #include "driver/library_path.h"
-#include "imagefiles/file_handle.h"
-#include "imagefiles/stream_file.h"
+#include "imagefiles/format_handle.h"
 #include "textures/image.h"
 
 namespace lumiko {
 
 namespace {
 
-class Dump_Handle final : public File_Handle {
+class Dump_Handle final : public Single_Stream_Handle {
   public:
-    const char* default_file_name() const override { return "data.dis"; }
+    // The header is the size alone; each line leads with its 2-byte number.
+    Dump_Handle() : Single_Stream_Handle(4, 0, 2) {}
 
-    int open_file(const char* file_name, std::int16_t& width, std::int16_t& height, int buffer_size,
-                  int mode) override {
-        if (file_name == nullptr) return 0;
-        file_name_ = file_name;
-        mode_ = mode;
-        if (mode != open_read && mode != open_write && mode != open_append) return 1;
-        buffer_size_ = std::max(buffer_size, 0);
-        if (!stream_.open(file_name_, mode, buffer_size_)) return 0;
-        std::uint8_t header[4];
-        if (mode == open_read) {
-            if (stream_.read(header, 4) != 4) {
-                stream_.close_quietly();
-                return 0;
-            }
-            width = static_cast<std::int16_t>(get_le16(header));
-            height = static_cast<std::int16_t>(get_le16(header + 2));
-        } else if (mode == open_write) {
-            put_le16(header, width);
-            put_le16(header + 2, height);
-            if (!stream_.write(header, 4)) write_failed();
-        }
-        // Appending keeps the size of the earlier open that read the file back.
-        if (mode != open_append) {
-            width_ = width;
-            height_ = height;
-        }
-        try {
-            line_bytes_.resize(2 + 3 * pixel_count());
-        } catch (const std::bad_alloc&) {
-            stream_.close_quietly();
-            return 0;
-        }
-        return 1;
-    }
+    const char* default_file_name() const override { return "data.dis"; }
 
     void write_line(std::span<const Colour> line, int line_number) override {
         const std::size_t w = pixel_count();
@@ -69,8 +36,7 @@ class Dump_Handle final : public File_Handle {
             out[2 + w + x] = component_byte(c.green);
             out[2 + 2 * w + x] = component_byte(c.blue);
         }
-        if (!stream_.write(out, 2 + 3 * w)) write_failed();
-        if (buffer_size_ == 0 && !stream_.commit_line()) write_failed();
+        put_line();
     }
 
     int read_line(std::span<Colour> line, std::int16_t& line_number) override {
@@ -91,26 +57,6 @@ class Dump_Handle final : public File_Handle {
     void read_image(Image& image, const char* file_name) override {
         read_dump_image(image, file_name);
     }
-
-    void close_file() override {
-        if (!stream_.close() && mode_ != open_read) output_write_failed();
-    }
-
-  private:
-    std::size_t pixel_count() const { return static_cast<std::size_t>(std::max<int>(width_, 0)); }
-
-    [[noreturn]] void write_failed() {
-        stream_.close_quietly();
-        output_write_failed();
-    }
-
-    std::string file_name_;
-    int mode_ = open_read;
-    std::int16_t width_ = 0;
-    std::int16_t height_ = 0;
-    int buffer_size_ = 0;
-    Stream_File stream_;
-    std::vector<std::uint8_t> line_bytes_ = std::vector<std::uint8_t>(2);
 };
 
 struct File_Closer {

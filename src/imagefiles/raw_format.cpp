@@ -1,12 +1,8 @@
 // The raw output format: three headerless colour-plane files, name.r8, name.g8 and name.b8,
 // one byte per pixel. Lines carry no number; read back they count from 0 in file order.
 #include <algorithm>
-#include <new>
-#include <string>
-#include <vector>
 
-#include "imagefiles/file_handle.h"
-#include "imagefiles/stream_file.h"
+#include "imagefiles/format_handle.h"
 
 namespace lumiko {
 
@@ -14,18 +10,16 @@ namespace {
 
 constexpr const char* plane_extensions[3] = {".r8", ".g8", ".b8"};
 
-class Raw_Handle final : public File_Handle {
+class Raw_Handle final : public Format_Handle {
   public:
     const char* default_file_name() const override { return "data"; }
 
     int open_file(const char* file_name, std::int16_t& width, std::int16_t& height, int buffer_size,
                   int mode) override {
-        if (file_name == nullptr) return 0;
-        file_name_ = file_name;
-        mode_ = mode;
+        if (!begin_open(file_name, mode)) return 0;
         lines_read_ = 0;
         const int buffer = std::max(buffer_size, 0);
-        if (mode == open_read || mode == open_write || mode == open_append) {
+        if (opens_streams(mode)) {
             for (int p = 0; p < 3; ++p) {
                 if (!planes_[p].open(file_name_ + plane_extensions[p], mode, buffer)) {
                     close_quietly();
@@ -37,13 +31,7 @@ class Raw_Handle final : public File_Handle {
         width_ = width;
         height_ = height;
         buffer_size_ = buffer;
-        try {
-            line_bytes_.resize(pixel_count());
-        } catch (const std::bad_alloc&) {
-            close_quietly();
-            return 0;
-        }
-        return 1;
+        return make_line_room(pixel_count()) ? 1 : 0;
     }
 
     void write_line(std::span<const Colour> line, int) override {
@@ -84,29 +72,16 @@ class Raw_Handle final : public File_Handle {
     void close_file() override {
         bool flushed = true;
         for (Stream_File& plane : planes_) flushed = plane.close() && flushed;
-        if (!flushed && mode_ != open_read) output_write_failed();
+        report_close(flushed);
     }
 
   private:
-    std::size_t pixel_count() const { return static_cast<std::size_t>(std::max<int>(width_, 0)); }
-
-    void close_quietly() {
+    void close_quietly() override {
         for (Stream_File& plane : planes_) plane.close_quietly();
     }
 
-    [[noreturn]] void write_failed() {
-        close_quietly();
-        output_write_failed();
-    }
-
-    std::string file_name_;
-    int mode_ = open_read;
-    std::int16_t width_ = 0;
-    std::int16_t height_ = 0;
-    int buffer_size_ = 0;
     std::int16_t lines_read_ = 0;
     Stream_File planes_[3];
-    std::vector<std::uint8_t> line_bytes_;
 };
 
 }  // namespace

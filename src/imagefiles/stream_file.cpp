@@ -1,9 +1,8 @@
-// Binary streams of the image files and the shared report of a failed write.
+// Binary streams of the image files.
 #include "imagefiles/stream_file.h"
 
 #include <new>
 
-#include "driver/exit_request.h"
 #include "imagefiles/file_handle.h"
 
 namespace lumiko {
@@ -50,10 +49,5 @@ bool Stream_File::close() {
 }
 
 void Stream_File::close_quietly() { close(); }
-
-void output_write_failed() {
-    std::fprintf(stderr, "Error writing output file\n");
-    throw Exit_Request{1};
-}
 
 }  // namespace lumiko

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
-#include <new>
 #include <string>
 
 #include "imagefiles/file_handle.h"
@@ -68,16 +67,5 @@ class Stream_File {
     std::unique_ptr<char[]> buffer_;
     std::string name_;
 };
-
-// Prints "Error writing output file\n" on standard error and ends the run with status 1.
-[[noreturn]] void output_write_failed();
-
-// The creators of the formats' handles: a handle, or nullptr after the allocation message.
-template <class Handle>
-std::unique_ptr<File_Handle> allocate_handle() {
-    std::unique_ptr<File_Handle> handle(new (std::nothrow) Handle());
-    if (!handle) std::fprintf(stderr, "Cannot allocate memory for output file handle\n");
-    return handle;
-}
 
 }  // namespace lumiko

@@ -106,7 +106,7 @@ void dents(double x, double y, double z, const Texture& texture, Vector& normal)
     if (texture.bump_amount == 0.0) return;
     const Vector before = normal;
     const double n = Noise(x, y, z);
-    const double s = texture.bump_amount * n * n * n;
+    const double s = texture.bump_amount * (n * n * n);
     if (debugging()) std::printf("dents %g %g %g noise %g\n", x, y, z, s);
     Vector d;
     DNoise(d, x, y, z);

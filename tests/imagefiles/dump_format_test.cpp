@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "driver/options.h"
 #include "imagefiles/file_handle.h"
 #include "imagefiles/image_file_support.h"
 #include "textures/image.h"
@@ -24,27 +23,16 @@ using test::Bytes;
 using test::corpus_dir;
 using test::read_file;
 using test::run_capturing_stderr;
-using test::Temp_Dir;
 using test::write_file;
 
-class Dump_Format : public testing::Test {
+class Dump_Format : public test::Image_File_Test {
   protected:
-    void SetUp() override { reset_options(); }
-
-    // Writes `lines` (numbered from `first`) as a w-pixel dump file and returns its bytes.
-    Bytes write_dump(std::int16_t w, std::int16_t h, const std::vector<std::vector<Colour>>& lines,
-                     int first = 0) {
-        auto handle = create_dump_handle();
-        std::int16_t width = w, height = h;
-        EXPECT_EQ(handle->open_file(name.c_str(), width, height, 0, open_write), 1);
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            handle->write_line(lines[i], first + static_cast<int>(i));
-        }
-        handle->close_file();
+    // Writes `lines` (numbered from `first`) as a w x h dump file and returns its bytes.
+    Bytes write_dump(std::int16_t w, std::int16_t h, const test::Picture& lines, int first = 0) {
+        test::write_picture('d', name, w, h, lines, first);
         return read_file(name);
     }
 
-    Temp_Dir dir;
     std::string name = dir.file("data.dis");
 };
 

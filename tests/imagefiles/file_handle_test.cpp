@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "driver/options.h"
 #include "imagefiles/image_file_support.h"
 
 namespace lumiko {
@@ -19,7 +18,6 @@ namespace {
 using test::Bytes;
 using test::read_file;
 using test::run_capturing_stderr;
-using test::Temp_Dir;
 
 TEST(File_Handle, FormatLetterChoosesHandleAndDefaultName) {
     struct Case {
@@ -47,9 +45,17 @@ std::vector<std::string> files_of(char letter, const std::string& name) {
     return {name};
 }
 
+// The files the format writes under `name` hold the same bytes as those under `other`.
+void expect_same_files(char letter, const std::string& name, const std::string& other) {
+    const auto files = files_of(letter, name), other_files = files_of(letter, other);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(read_file(files[i]), read_file(other_files[i])) << files[i];
+    }
+}
+
 // A w x h picture whose components run through every byte value.
-std::vector<std::vector<Colour>> test_picture(int w, int h) {
-    std::vector<std::vector<Colour>> lines(h, std::vector<Colour>(w));
+test::Picture test_picture(int w, int h) {
+    test::Picture lines(h, std::vector<Colour>(w));
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             const int k = y * w + x;
@@ -68,14 +74,8 @@ struct Format_Case {
     }
 };
 
-class Every_Format : public testing::TestWithParam<Format_Case> {
-  protected:
-    void SetUp() override {
-        reset_options();
-        reset_image_files();
-    }
-    Temp_Dir dir;
-};
+class Every_Format : public test::Image_File_Test,
+                     public testing::WithParamInterface<Format_Case> {};
 
 std::string case_name(const testing::TestParamInfo<Format_Case>& info) {
     return std::string(1, info.param.letter) + "_buffer" + std::to_string(info.param.buffer_size);
@@ -95,13 +95,11 @@ TEST_P(Every_Format, RoundTripIsExact) {
     const auto picture = test_picture(w, h);
     const std::string first = dir.file("first"), second = dir.file("second");
 
-    auto handle = create_file_handle(letter);
-    std::int16_t width = w, height = h;
-    ASSERT_EQ(handle->open_file(first.c_str(), width, height, buffer_size, open_write), 1);
-    for (int y = 0; y < h; ++y) handle->write_line(picture[y], y);
-    handle->close_file();
+    test::write_picture(letter, first, w, h, picture, 0, buffer_size);
 
     // The screen size the caller passes is replaced only where the file records it.
+    auto handle = create_file_handle(letter);
+    std::int16_t width = w, height = h;
     std::int16_t read_width = letter == 'r' ? w : 1, read_height = letter == 'r' ? h : 1;
     ASSERT_EQ(handle->open_file(first.c_str(), read_width, read_height, buffer_size, open_read), 1);
     EXPECT_EQ(read_width, w);
@@ -126,10 +124,7 @@ TEST_P(Every_Format, RoundTripIsExact) {
     EXPECT_EQ(number, h - 1);
     handle->close_file();
     copy->close_file();
-    const auto first_files = files_of(letter, first), second_files = files_of(letter, second);
-    for (std::size_t i = 0; i < first_files.size(); ++i) {
-        EXPECT_EQ(read_file(first_files[i]), read_file(second_files[i])) << first_files[i];
-    }
+    expect_same_files(letter, first, second);
 }
 
 // The continue path at file level: read back what an aborted run left, reopen for appending
@@ -140,16 +135,11 @@ TEST_P(Every_Format, ContinuingByAppendingMatchesSingleRun) {
     const auto picture = test_picture(w, h);
     const std::string whole = dir.file("whole"), resumed = dir.file("resumed");
 
-    auto handle = create_file_handle(letter);
+    test::write_picture(letter, whole, w, h, picture, 0, buffer_size);
+    const test::Picture aborted(picture.begin(), picture.begin() + 2);
+    test::write_picture(letter, resumed, w, h, aborted, 0, buffer_size);
+
     std::int16_t width = w, height = h;
-    ASSERT_EQ(handle->open_file(whole.c_str(), width, height, buffer_size, open_write), 1);
-    for (int y = 0; y < h; ++y) handle->write_line(picture[y], y);
-    handle->close_file();
-
-    ASSERT_EQ(handle->open_file(resumed.c_str(), width, height, buffer_size, open_write), 1);
-    for (int y = 0; y < 2; ++y) handle->write_line(picture[y], y);
-    handle->close_file();
-
     auto again = create_file_handle(letter);
     std::vector<Colour> line(w);
     std::int16_t last = -1;
@@ -164,10 +154,7 @@ TEST_P(Every_Format, ContinuingByAppendingMatchesSingleRun) {
     for (int y = last + 1; y < h; ++y) again->write_line(picture[y], y);
     again->close_file();
 
-    const auto whole_files = files_of(letter, whole), resumed_files = files_of(letter, resumed);
-    for (std::size_t i = 0; i < whole_files.size(); ++i) {
-        EXPECT_EQ(read_file(whole_files[i]), read_file(resumed_files[i])) << whole_files[i];
-    }
+    expect_same_files(letter, whole, resumed);
 }
 
 // Without a buffer every finished line is in the file at once; with the b option's buffer the

@@ -1,5 +1,6 @@
-// Helpers shared by the image-file tests: a scratch folder, whole-file bytes, and running a call
-// that may end the run.
+// Helpers shared by the image-file tests: a scratch folder, whole-file bytes, writing a picture
+// through a format's handle, the fixture of the format tests, and running a call that may end
+// the run.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +16,9 @@
 #include <vector>
 
 #include "driver/exit_request.h"
+#include "driver/options.h"
+#include "geometry/vector.h"
+#include "imagefiles/file_handle.h"
 
 namespace lumiko::test {
 
@@ -47,6 +51,33 @@ inline void write_file(const std::string& name, const Bytes& bytes) {
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
 }
+
+using Picture = std::vector<std::vector<Colour>>;
+
+// Writes `lines`, numbered from `first_line`, as a w x h picture in the format `letter` names
+// under `name`, and closes the file.
+inline void write_picture(char letter, const std::string& name, std::int16_t w, std::int16_t h,
+                          const Picture& lines, int first_line = 0, int buffer_size = 0) {
+    auto handle = create_file_handle(letter);
+    ASSERT_NE(handle, nullptr);
+    std::int16_t width = w, height = h;
+    ASSERT_EQ(handle->open_file(name.c_str(), width, height, buffer_size, open_write), 1);
+    for (std::size_t y = 0; y < lines.size(); ++y) {
+        handle->write_line(lines[y], first_line + static_cast<int>(y));
+    }
+    handle->close_file();
+}
+
+// The format tests start from the start-up options and format state, in a scratch folder.
+class Image_File_Test : public testing::Test {
+  protected:
+    void SetUp() override {
+        reset_options();
+        reset_image_files();
+    }
+
+    Temp_Dir dir;
+};
 
 // Runs `call`; returns the status of the Exit_Request it threw (-1 when it returned) and what it
 // printed on standard error.

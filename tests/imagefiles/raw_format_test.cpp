@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "driver/options.h"
 #include "imagefiles/file_handle.h"
 #include "imagefiles/image_file_support.h"
 
@@ -13,25 +12,14 @@ namespace {
 
 using test::Bytes;
 using test::read_file;
-using test::Temp_Dir;
 using test::write_file;
 
-class Raw_Format : public testing::Test {
+class Raw_Format : public test::Image_File_Test {
   protected:
-    void SetUp() override { reset_options(); }
-
-    void write_raw(std::int16_t w, std::int16_t h, const std::vector<std::vector<Colour>>& lines,
-                   int first_line = 0) {
-        auto handle = create_raw_handle();
-        std::int16_t width = w, height = h;
-        ASSERT_EQ(handle->open_file(base.c_str(), width, height, 0, open_write), 1);
-        for (std::size_t y = 0; y < lines.size(); ++y) {
-            handle->write_line(lines[y], first_line + static_cast<int>(y));
-        }
-        handle->close_file();
+    void write_raw(std::int16_t w, std::int16_t h, const test::Picture& lines, int first_line = 0) {
+        test::write_picture('r', base, w, h, lines, first_line);
     }
 
-    Temp_Dir dir;
     std::string base = dir.file("data");
 };
 

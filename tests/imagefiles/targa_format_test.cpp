@@ -16,27 +16,14 @@ namespace {
 
 using test::Bytes;
 using test::read_file;
-using test::Temp_Dir;
 
-class Targa_Format : public testing::Test {
+class Targa_Format : public test::Image_File_Test {
   protected:
-    void SetUp() override {
-        reset_options();
-        reset_image_files();
-    }
-
-    Bytes write_targa(std::int16_t w, std::int16_t h,
-                      const std::vector<std::vector<Colour>>& lines) {
-        auto handle = create_targa_handle();
-        std::int16_t width = w, height = h;
-        EXPECT_EQ(handle->open_file(name.c_str(), width, height, 0, open_write), 1);
-        for (std::size_t y = 0; y < lines.size(); ++y)
-            handle->write_line(lines[y], static_cast<int>(y));
-        handle->close_file();
+    Bytes write_targa(std::int16_t w, std::int16_t h, const test::Picture& lines) {
+        test::write_picture('t', name, w, h, lines);
         return read_file(name);
     }
 
-    Temp_Dir dir;
     std::string name = dir.file("data.tga");
 };
 

@@ -104,6 +104,26 @@ TEST_F(NormalTest, PerturbationThatCancelsTheNormalKeepsIt) {
     EXPECT_EQ(perturbed(t, p, normal), normal);
 }
 
+// Dents scale the vector noise by amount x n^3, the cube formed first: the other grouping,
+// ((amount x n) x n) x n, rounds differently and bends the normal by a last bit at some points.
+TEST_F(NormalTest, DentsScaleByTheAmountTimesTheCube) {
+    Texture t;
+    t.normal_pattern = dents_pattern;
+    t.bump_amount = 0.7;
+    const Vector up{0, 1, 0};
+    for (int i = 0; i < 200; ++i) {
+        const Vector p{i * 0.173, i * -0.291, i * 0.057 + 0.5};
+        const double n = Noise(p.x, p.y, p.z);
+        Vector d;
+        DNoise(d, p.x, p.y, p.z);
+        const double s = t.bump_amount * (n * n * n);
+        Vector expected{up.x + s * d.x, up.y + s * d.y, up.z + s * d.z};
+        expected = expected / length(expected);
+        // Exact: the same operations in the same order give the same bits.
+        EXPECT_EQ(perturbed(t, p, up), expected) << "point " << i;
+    }
+}
+
 TEST_F(NormalTest, PatternMovesWithTheTextureTransformation) {
     const Vector shift{1.5, -2.0, 0.25};
     for (std::int16_t pattern : procedural_patterns) {
