@@ -438,7 +438,6 @@ TEST_F(Parser_Test, ScaleMovesTheTextureOnlyWhenWrittenAfterIt) {
     EXPECT_EQ(frame.objects->next_object->object_texture->transformation->forward(0, 0), 2.0);
 }
 
-// The example scenes shipped in scenes/ must stay readable.
 // Every use of a declared value is a deep copy, so each line below doubles the composite: a
 // few lines would ask for more records than any machine holds. The reader stops at its limit.
 TEST_F(Parser_Test, ACopyExplosionStopsAtTheRecordLimit) {
@@ -454,10 +453,11 @@ TEST_F(Parser_Test, ACopyExplosionStopsAtTheRecordLimit) {
     const int status = parse(scene + "COMPOSITE C END_COMPOSITE\n");
     scene_record_limit = saved_limit;
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(errors.substr(errors.find("Error")), "Error in file s.dat line 8\nScene too large\n");
+    EXPECT_EQ(errors, "Error in file s.dat line 8\nScene too large\n");
     EXPECT_LE(arena.size(), 2100u);
 }
 
+// The example scenes shipped in scenes/ must stay readable.
 TEST_F(Parser_Test, ExampleScenesAreRead) {
     options.library_directories = {std::string(LUMIKO_SOURCE_DIR) + "/scenes"};
     for (const char* name : {"spheres.dat", "csg.dat", "glass.dat", "composite.dat"}) {
