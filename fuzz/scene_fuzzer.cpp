@@ -12,6 +12,7 @@
 #include "geometry/scene_arena.h"
 #include "render/frame.h"
 #include "scene/parser.h"
+#include "scene/parser_framework.h"
 #include "scene/tokenizer.h"
 
 namespace {
@@ -37,6 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fclose(file);
 
     lumiko::reset_options();
+    // Far below the fuzzer's memory limit, so a copy explosion ends in the reader's own report.
+    lumiko::scene_record_limit = std::size_t{1} << 20;
     try {
         read_scene();
     } catch (const lumiko::Exit_Request&) {

@@ -8,7 +8,8 @@
 namespace lumiko {
 
 // Tries the name as given, then each library directory in the order given, joined to the name
-// with '/' (none added when the directory already ends in one). Names of any length work.
+// with '/' (none added when the directory already ends in one). Names of any length work; a
+// name that is a directory does not open.
 // Returns the open stream, owned by the caller, or nullptr when nothing opens; the caller
 // reports the failure in its own words.
 std::FILE* open_with_library_path(const char* file_name, const char* mode);

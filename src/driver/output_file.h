@@ -1,6 +1,4 @@
-// The steps of the main sequence that other subsystems provide. Until a subsystem lands, its
-// steps are stubs that say so and end the run with status 1; each is replaced by the real call
-// when its code arrives.
+// The steps of the main sequence that the output files and the renderer provide.
 #pragma once
 
 #include <cstdint>

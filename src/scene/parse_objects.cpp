@@ -254,30 +254,11 @@ CSG* parse_csg(Csg_Kind kind, Object* parent) {
                                                         : END_DIFFERENCE_TOKEN;
     for (;;) {
         get_token();
-        Vector v;
-        switch (token.token_id) {
-            case END_UNION_TOKEN:
-            case END_INTERSECTION_TOKEN:
-            case END_DIFFERENCE_TOKEN:
-                return node;
-            case INVERSE_TOKEN:
-                node->invert();
-                break;
-            case TRANSLATE_TOKEN:
-                parse_vector(v);
-                node->translate(v, arena);
-                break;
-            case ROTATE_TOKEN:
-                parse_vector(v);
-                node->rotate(v, arena);
-                break;
-            case SCALE_TOKEN:
-                parse_scale_factors(v);
-                node->scale(v, arena);
-                break;
-            default:
-                parse_error(own_end);
+        if (token.token_id == END_UNION_TOKEN || token.token_id == END_INTERSECTION_TOKEN ||
+            token.token_id == END_DIFFERENCE_TOKEN) {
+            return node;
         }
+        if (!parse_shape_transformation(*node)) parse_error(own_end);
     }
 }
 

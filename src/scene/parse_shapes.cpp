@@ -40,14 +40,37 @@ Shape* copy_declared_shape(int constant_type) {
     return std::get<Shape*>(constant.data)->copy(*parse_state.arena);
 }
 
-void parse_shape_modifiers(Shape& shape, const Shape_Modifier_Rules& rules) {
+bool parse_shape_transformation(Shape& shape) {
     Scene_Arena& arena = *parse_state.arena;
+    Vector v;
+    switch (token.token_id) {
+        case TRANSLATE_TOKEN:
+            parse_vector(v);
+            shape.translate(v, arena);
+            return true;
+        case ROTATE_TOKEN:
+            parse_vector(v);
+            shape.rotate(v, arena);
+            return true;
+        case SCALE_TOKEN:
+            parse_scale_factors(v);
+            shape.scale(v, arena);
+            return true;
+        case INVERSE_TOKEN:
+            shape.invert();
+            return true;
+        default:
+            return false;
+    }
+}
+
+void parse_shape_modifiers(Shape& shape, const Shape_Modifier_Rules& rules) {
     for (;;) {
         get_token();
         for (int end_id : rules.end_ids) {
             if (token.token_id == end_id) return;
         }
-        Vector v;
+        if (parse_shape_transformation(shape)) continue;
         switch (token.token_id) {
             case COLOUR_TOKEN:
                 shape.shape_colour = create_colour();
@@ -55,21 +78,6 @@ void parse_shape_modifiers(Shape& shape, const Shape_Modifier_Rules& rules) {
                 break;
             case TEXTURE_TOKEN:
                 add_texture(shape, rules.first_layer_only);
-                break;
-            case TRANSLATE_TOKEN:
-                parse_vector(v);
-                shape.translate(v, arena);
-                break;
-            case ROTATE_TOKEN:
-                parse_vector(v);
-                shape.rotate(v, arena);
-                break;
-            case SCALE_TOKEN:
-                parse_scale_factors(v);
-                shape.scale(v, arena);
-                break;
-            case INVERSE_TOKEN:
-                shape.invert();
                 break;
             default:
                 if (rules.extra == nullptr || !rules.extra(shape)) parse_error(rules.expected_id);

@@ -66,7 +66,20 @@ void memory_error(const char* message) {
 
 void scene_error(const char* message) { memory_error(message); }
 
+std::size_t scene_record_limit = std::size_t{1} << 23;
+
+namespace {
+
+// Checked where blocks begin and where declared values are used, so between two checks the
+// arena grows by at most one copy of something already in it.
+void check_scene_size() {
+    if (parse_state.arena->size() > scene_record_limit) scene_error("Scene too large\n");
+}
+
+}  // namespace
+
 Nesting_Guard::Nesting_Guard() {
+    check_scene_size();
     if (++parse_state.nesting > max_nesting) {
         --parse_state.nesting;
         scene_error("Blocks nested too deeply\n");
@@ -168,6 +181,7 @@ int find_constant() {
 }
 
 const Constant& expect_constant(std::initializer_list<int> types) {
+    check_scene_size();
     int slot = find_constant();
     if (slot < 0) undeclared_error();
     const Constant& constant = parse_state.constants[slot];

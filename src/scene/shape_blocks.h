@@ -28,8 +28,11 @@ struct Shape_Modifier_Rules {
     bool (*extra)(Shape& shape) = nullptr;
 };
 
-// Reads COLOUR, TEXTURE, TRANSLATE, ROTATE, SCALE, INVERSE and the kind's extras until an end
-// keyword.
+// TRANSLATE, ROTATE and SCALE (with their vector) and INVERSE, applied to the shape at once
+// through its own methods. Returns false, reading nothing, when the current token is none of them.
+bool parse_shape_transformation(Shape& shape);
+
+// Reads COLOUR, TEXTURE, the transformations and the kind's extras until an end keyword.
 void parse_shape_modifiers(Shape& shape, const Shape_Modifier_Rules& rules);
 
 // A copy of the declared shape named by the current IDENTIFIER token, which must be of `type`.

@@ -56,6 +56,18 @@ TEST_F(Library_Path, WithoutDirectoriesOnlyTheNameIsTried) {
     EXPECT_EQ(opened(in("first/a.inc")), "first a");
 }
 
+// A directory opens as a stream on this system but reads as empty: taken as the scene, it would
+// render an empty picture and report success.
+TEST_F(Library_Path, DirectoriesAreNotFilesToOpen) {
+    dir.write("first/c.inc/placeholder", "");
+    dir.write("second/c.inc", "second c");
+    EXPECT_EQ(opened(in("first")), "none");
+    apply_option("+l" + in("first"));
+    apply_option("+l" + in("second"));
+    // The directory first/c.inc does not hide the file of the same name further on.
+    EXPECT_EQ(opened("c.inc"), "second c");
+}
+
 TEST_F(Library_Path, LongNamesAreNotCut) {
     const std::string deep = "d" + std::string(100, 'e') + "/" + std::string(100, 'f');
     dir.write(deep + "/" + std::string(120, 'n') + ".inc", "deep");

@@ -192,5 +192,16 @@ TEST(Command_Line, AnInvalidOptionIsReportedAndTheRunGoesOn) {
         << r.err;
 }
 
+// A folder opens as a stream but holds no scene: the run must fail as for a missing file
+// rather than render an empty picture and report success.
+TEST(Command_Line, AFolderGivenAsTheSceneCannotBeOpened) {
+    Temp_Dir dir;
+    dir.write("scene.dat/inside", "");
+    const Run_Result r = run_lumiko({dir.path(), {"-iscene.dat", "-w1", "-h1"}, std::nullopt, ""});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(ends_with(r.err, "-iscene.dat \nCannot open input file\n")) << r.err;
+    EXPECT_FALSE(contains(r.out, "Statistics")) << r.out;
+}
+
 }  // namespace
 }  // namespace lumiko

@@ -13,6 +13,7 @@
 #include "geometry/object.h"
 #include "geometry/scene_arena.h"
 #include "render/frame.h"
+#include "scene/parser_framework.h"
 #include "scene/scene_test_support.h"
 #include "shapes/plane.h"
 #include "shapes/sphere.h"
@@ -435,6 +436,25 @@ TEST_F(Parser_Test, ScaleMovesTheTextureOnlyWhenWrittenAfterIt) {
     EXPECT_FALSE(frame.objects->object_texture->transformation.has_value());
     ASSERT_TRUE(frame.objects->next_object->object_texture->transformation.has_value());
     EXPECT_EQ(frame.objects->next_object->object_texture->transformation->forward(0, 0), 2.0);
+}
+
+// Every use of a declared value is a deep copy, so each line below doubles the composite: a
+// few lines would ask for more records than any machine holds. The reader stops at its limit.
+TEST_F(Parser_Test, ACopyExplosionStopsAtTheRecordLimit) {
+    const std::size_t saved_limit = scene_record_limit;
+    scene_record_limit = 1000;
+    std::string scene =
+        "DECLARE C = COMPOSITE OBJECT " + unit_sphere + " END_OBJECT END_COMPOSITE\n";
+    for (int i = 0; i < 40; ++i) {
+        scene +=
+            "DECLARE C = COMPOSITE COMPOSITE C END_COMPOSITE COMPOSITE C END_COMPOSITE "
+            "END_COMPOSITE\n";
+    }
+    const int status = parse(scene + "COMPOSITE C END_COMPOSITE\n");
+    scene_record_limit = saved_limit;
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(errors, "Error in file s.dat line 8\nScene too large\n");
+    EXPECT_LE(arena.size(), 2100u);
 }
 
 // The example scenes shipped in scenes/ must stay readable.
