@@ -2,6 +2,7 @@
 // between pixels, and the read-back that continues an aborted trace.
 #include "render/render_loop.h"
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -62,7 +63,12 @@ class Stop_Signal_Guard {
 bool antialiasing() { return options.has(antialias); }
 bool verbose_on() { return options.has(verbose); }
 
-void ensure_buffer_size(std::size_t entries) {
+// Room for a line of `width` pixels and one more; a negative width (+w-5, or a continued file
+// whose header says so) traces no pixel and must not turn into a huge size.
+std::size_t line_entries(int width) { return static_cast<std::size_t>(std::max(width, 0)) + 1; }
+
+void ensure_buffer_size(int width) {
+    const std::size_t entries = line_entries(width);
     Render_State& s = render_state;
     if (s.current_line.size() < entries) s.current_line.resize(entries);
     if (s.previous_line.size() < entries) s.previous_line.resize(entries);
@@ -165,7 +171,7 @@ void finish_line(int y, File_Handle* output) {
 void allocate_line_buffers() {
     trace_state.primary_ray.initial = frame.viewpoint.location;
     trace_state.primary_ray.quadric_terms_valid = 0;
-    const std::size_t entries = static_cast<std::size_t>(frame.screen_width) + 1;
+    const std::size_t entries = line_entries(frame.screen_width);
     Render_State& s = render_state;
     s.current_line.assign(entries, Colour{});
     s.previous_line.assign(entries, Colour{});
@@ -191,7 +197,7 @@ void render(File_Handle* output) {
     Render_State& s = render_state;
     const int width = frame.screen_width;
     const int height = frame.screen_height;
-    ensure_buffer_size(static_cast<std::size_t>(width > 0 ? width : 0) + 1);
+    ensure_buffer_size(width);
     Ray& primary_ray = trace_state.primary_ray;
 
     // Antialiasing compares each pixel with the one above, so it traces the line above the
@@ -222,7 +228,7 @@ void render(File_Handle* output) {
 
 void read_back_aborted_trace(File_Handle& output) {
     Render_State& s = render_state;
-    ensure_buffer_size(static_cast<std::size_t>(frame.screen_width) + 1);
+    ensure_buffer_size(frame.screen_width);
     std::int16_t line_number = 0;
     std::int16_t last_line = 0;
     bool any_line = false;

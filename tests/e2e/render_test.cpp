@@ -138,6 +138,18 @@ TEST(Render_Scene, SceneErrorNamesFileAndLineAndWritesNoPicture) {
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "data.tga"));
 }
 
+// A negative size traces no pixel and ends like any other run; continuing such a file too.
+TEST(Render_Scene, NegativeSizesTraceNothing) {
+    Temp_Dir dir;
+    for (const char* size : {"-w-5", "-h-3"}) {
+        SCOPED_TRACE(size);
+        const Run_Result run = render_spheres(dir, {"+ft", "-oneg.tga", size});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find("# Pixels:           0"), std::string::npos) << run.out;
+        EXPECT_EQ(render_spheres(dir, {"+ft", "+c", "-oneg.tga", size}).status, 0);
+    }
+}
+
 TEST(Render_Scene, MissingSceneFileIsReported) {
     Temp_Dir dir;
     const Run_Result run = run_lumiko({dir.path(), {"-inothere.dat"}, {}, ""});
