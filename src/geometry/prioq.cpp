@@ -74,10 +74,8 @@ void pop_prioq(Prioq& queue) {
     restore_heap(queue, 1);
 }
 
-void requeue_prioq(Prioq& queue) {
+void requeue_entries(Prioq& queue) {
     const int count = queue.current_entry;
-    // One entry, or two in heap order, pop in slot order and push back into the same slots.
-    if (count <= 2) return;
     // Each popped entry goes into the slot that the pop has just freed at the end, so the
     // entries end up in popping order from the last slot down; reversing puts the first in
     // slot 1.

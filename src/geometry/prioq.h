@@ -79,8 +79,12 @@ inline void clear_prioq(Prioq& queue) { queue.current_entry = 0; }
 // Leaves the queue as an empty queue of the same limit would be after this queue's entries were
 // popped one by one and pushed into it. So a search may collect its hits in the caller's empty
 // queue rather than in a queue of its own, and leave the caller's queue, ties and all, exactly
-// as moving the hits across would have.
-void requeue_prioq(Prioq& queue);
+// as moving the hits across would have. One entry, or two in heap order, pop in slot order and
+// land in the same slots again, so only longer queues have anything to do.
+void requeue_entries(Prioq& queue);
+inline void requeue_prioq(Prioq& queue) {
+    if (queue.current_entry > 2) requeue_entries(queue);
+}
 
 // A queue taken for one scope and given back when the scope ends, on every path (including an
 // Exit_Request unwinding through it).
