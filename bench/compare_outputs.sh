@@ -40,6 +40,7 @@ for scene in glass csg composite spheres marble; do
 done
 add_scene "$root/scenes/checker.dat" +a
 add_scene "$root/scenes/composite.dat" +q5
+add_scene "$root/bench/scenes/coincident.dat"
 for scene in "$@"; do
     add_scene "$(realpath "$scene")"
 done
