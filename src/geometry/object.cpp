@@ -33,6 +33,15 @@ void for_each_shape(Shape* head, Operation operation) {
     for (Shape* s = head; s != nullptr; s = s->next_shape) operation(*s);
 }
 
+// Whether a search may collect its hits straight into the caller's `queue` instead of its own
+// `local` one. With no clipping shapes, moving the local queue's hits across only pushes them
+// in popping order, and into an empty queue of the same limit requeue_prioq gives the same
+// result; into a queue that already holds hits the result depends on the move itself. The local
+// queue is still taken, so that the pool runs out exactly where it always did.
+bool collects_directly(const Prioq& local, const Prioq& queue) {
+    return prioq_empty(queue) && queue.max_entries == local.max_entries;
+}
+
 bool inside_all(const Shape* head, const Vector& point) {
     for (const Shape* s = head; s != nullptr; s = s->next_shape) {
         if (!s->inside(point)) return false;
@@ -95,6 +104,12 @@ bool Object::inside_bounds_and_clips(const Vector& point) const {
 bool Object::all_intersections(const Ray& ray, Prioq& queue) {
     if (!passes_bounds(ray)) return false;
     Scoped_Prioq local;
+    // Under debug every hit moved across prints a line, so the hits must move.
+    if (clipping_shapes == nullptr && !options.has(debug) && collects_directly(*local, queue)) {
+        if (shape != nullptr) shape->all_intersections(ray, queue);
+        requeue_prioq(queue);
+        return !prioq_empty(queue);
+    }
     if (shape != nullptr) shape->all_intersections(ray, *local);
     return clip_hits(*local, queue, true);
 }
@@ -159,8 +174,15 @@ void Object::invert() {
 bool Composite::all_intersections(const Ray& ray, Prioq& queue) {
     if (!passes_bounds(ray)) return false;
     Scoped_Prioq local;
+    // A composite's clipping prints no debug lines, so only clipping shapes need the move.
+    Prioq& members_queue =
+        clipping_shapes == nullptr && collects_directly(*local, queue) ? queue : *local;
     for (Object* member = objects; member != nullptr; member = member->next_object) {
-        member->all_intersections(ray, *local);
+        member->all_intersections(ray, members_queue);
+    }
+    if (&members_queue == &queue) {
+        requeue_prioq(queue);
+        return !prioq_empty(queue);
     }
     return clip_hits(*local, queue, false);
 }

@@ -1,6 +1,7 @@
 // The intersection priority queue and its pool.
 #include "geometry/prioq.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -11,9 +12,6 @@ namespace lumiko {
 Prioq_Pool prioq_pool;
 
 namespace {
-
-// Requests above this are refused outright.
-constexpr std::uint16_t largest_request = 256;
 
 int queue_limit(const Prioq& queue) {
     return queue.max_entries < prioq_slots ? queue.max_entries : prioq_slots;
@@ -54,23 +52,9 @@ void create_prioq_pool() {
     }
 }
 
-Prioq* take_prioq(std::uint16_t max_entries) {
-    if (max_entries > largest_request) return nullptr;
-    Prioq* queue = prioq_pool.free_list;
-    if (queue == nullptr) {
-        std::fprintf(stderr, "\nOut of prioqs");
-        throw Exit_Request{1};
-    }
-    prioq_pool.free_list = queue->next_free;
-    queue->next_free = nullptr;
-    queue->max_entries = max_entries;
-    queue->current_entry = 0;
-    return queue;
-}
-
-void give_back_prioq(Prioq* queue) {
-    queue->next_free = prioq_pool.free_list;
-    prioq_pool.free_list = queue;
+void out_of_prioqs() {
+    std::fprintf(stderr, "\nOut of prioqs");
+    throw Exit_Request{1};
 }
 
 void push_prioq(Prioq& queue, const Intersection& hit) {
@@ -83,11 +67,6 @@ void push_prioq(Prioq& queue, const Intersection& hit) {
     restore_heap(queue, queue.current_entry);
 }
 
-const Intersection* top_prioq(const Prioq& queue) {
-    if (queue.current_entry == 0) return nullptr;
-    return &queue.entries[1];
-}
-
 void pop_prioq(Prioq& queue) {
     if (queue.current_entry == 0) return;
     queue.entries[1] = queue.entries[queue.current_entry];
@@ -95,6 +74,25 @@ void pop_prioq(Prioq& queue) {
     restore_heap(queue, 1);
 }
 
-bool prioq_empty(const Prioq& queue) { return queue.current_entry == 0; }
+void requeue_entries(Prioq& queue) {
+    const int count = queue.current_entry;
+    // Each popped entry goes into the slot that the pop has just freed at the end, so the
+    // entries end up in popping order from the last slot down; reversing puts the first in
+    // slot 1.
+    while (queue.current_entry > 0) {
+        const Intersection top = queue.entries[1];
+        const int last = queue.current_entry;
+        pop_prioq(queue);
+        queue.entries[last] = top;
+    }
+    std::reverse(queue.entries.begin() + 1, queue.entries.begin() + count + 1);
+    // Pushing them in that order, each already in the slot a push puts it in. Depths in
+    // popping order move nothing here, but a depth that is not a number can leave the popping
+    // order unsorted, and then these steps exchange what the pushes would have exchanged.
+    for (int k = 1; k <= count; ++k) {
+        queue.current_entry = static_cast<std::uint16_t>(k);
+        restore_heap(queue, k);
+    }
+}
 
 }  // namespace lumiko

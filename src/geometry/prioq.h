@@ -33,19 +33,58 @@ extern Prioq_Pool prioq_pool;
 // Puts all 32 queues on the free list (start-up, and the start of every test).
 void create_prioq_pool();
 
+// Prints "\nOut of prioqs" on standard error and throws Exit_Request{1}.
+[[noreturn]] void out_of_prioqs();
+
+// Requests above this are refused outright.
+inline constexpr std::uint16_t largest_prioq_request = 256;
+
 // Takes the first free queue with the given limit; nullptr for a request above 256. With no
-// queue free, prints "\nOut of prioqs" on standard error and throws Exit_Request{1}.
-Prioq* take_prioq(std::uint16_t max_entries);
-void give_back_prioq(Prioq* queue);
+// queue free, prints "\nOut of prioqs" on standard error and throws Exit_Request{1}. Taking,
+// giving back, top and empty are inline: every object tested along every ray uses them.
+inline Prioq* take_prioq(std::uint16_t max_entries) {
+    if (max_entries > largest_prioq_request) return nullptr;
+    Prioq* queue = prioq_pool.free_list;
+    if (queue == nullptr) out_of_prioqs();
+    prioq_pool.free_list = queue->next_free;
+    queue->next_free = nullptr;
+    queue->max_entries = max_entries;
+    queue->current_entry = 0;
+    return queue;
+}
+
+inline void give_back_prioq(Prioq* queue) {
+    queue->next_free = prioq_pool.free_list;
+    prioq_pool.free_list = queue;
+}
 
 // Copies the hit in. When the queue is full the new hit replaces the one in the last occupied
 // slot, and the heap is restored from there.
 void push_prioq(Prioq& queue, const Intersection& hit);
+
 // The nearest hit or nullptr; valid until the next push or pop.
-const Intersection* top_prioq(const Prioq& queue);
+inline const Intersection* top_prioq(const Prioq& queue) {
+    if (queue.current_entry == 0) return nullptr;
+    return &queue.entries[1];
+}
+
 // Removes the top entry; the queue must not be empty.
 void pop_prioq(Prioq& queue);
-bool prioq_empty(const Prioq& queue);
+
+inline bool prioq_empty(const Prioq& queue) { return queue.current_entry == 0; }
+
+// Forgets every entry, as a queue given back and taken again would.
+inline void clear_prioq(Prioq& queue) { queue.current_entry = 0; }
+
+// Leaves the queue as an empty queue of the same limit would be after this queue's entries were
+// popped one by one and pushed into it. So a search may collect its hits in the caller's empty
+// queue rather than in a queue of its own, and leave the caller's queue, ties and all, exactly
+// as moving the hits across would have. One entry, or two in heap order, pop in slot order and
+// land in the same slots again, so only longer queues have anything to do.
+void requeue_entries(Prioq& queue);
+inline void requeue_prioq(Prioq& queue) {
+    if (queue.current_entry > 2) requeue_entries(queue);
+}
 
 // A queue taken for one scope and given back when the scope ends, on every path (including an
 // Exit_Request unwinding through it).

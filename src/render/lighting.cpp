@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <optional>
 
 #include "driver/options.h"
 #include "driver/statistics.h"
@@ -101,13 +100,26 @@ void trace_ray(const Ray& ray, Colour& colour) {
     if (options.has(debug)) {
         std::printf("Calculating intersections level %d\n", trace_state.trace_level);
     }
-    std::optional<Intersection> nearest;
-    for (Object* object = frame.objects; object != nullptr; object = object->next_object) {
-        std::optional<Intersection> hit = object->intersection(ray);
-        // Strictly nearer only: on equal depths the object earlier in the list is shaded.
-        if (hit && (!nearest || hit->depth < nearest->depth)) nearest = hit;
+    // Each object's nearest hit, as its `intersection` would give it, but with one queue for
+    // the whole list, emptied after each object, and a copy only of a hit that is kept.
+    Intersection nearest;
+    bool found = false;
+    {
+        Scoped_Prioq queue;
+        for (Object* object = frame.objects; object != nullptr; object = object->next_object) {
+            if (object->all_intersections(ray, *queue)) {
+                const Intersection* hit = top_prioq(*queue);
+                // Strictly nearer only: on equal depths the object earlier in the list is shaded.
+                if (hit != nullptr && (!found || hit->depth < nearest.depth)) {
+                    nearest = *hit;
+                    found = true;
+                }
+            }
+            clear_prioq(*queue);
+        }
     }
-    if (nearest) shade_hit(&ray, colour, *nearest, false, false);
+    // The queue is back in the pool: shading traces rays of its own.
+    if (found) shade_hit(&ray, colour, nearest, false, false);
 }
 
 void shade_hit(const Ray* ray, Colour& colour, const Intersection& hit, bool keep_colour,

@@ -67,16 +67,28 @@ bool intersect_sphere(const Ray& ray, Sphere& sphere, double& depth_far, double&
     return true;
 }
 
+namespace {
+
+// The hits of a sphere that the ray meets, out of line: most tests miss, and the miss path is
+// cheaper without the registers and stack this needs.
+[[gnu::noinline]] void push_sphere_hits(const Ray& ray, Sphere& sphere, Prioq& queue,
+                                        double depth_far, double depth_near) {
+    // The far hit goes first; the queue orders them.
+    push_prioq(queue,
+               {depth_far, sphere.parent_object, ray.initial + depth_far * ray.direction, &sphere});
+    if (depth_near != depth_far) {
+        push_prioq(queue, {depth_near, sphere.parent_object,
+                           ray.initial + depth_near * ray.direction, &sphere});
+    }
+}
+
+}  // namespace
+
 bool Sphere::all_intersections(const Ray& ray, Prioq& queue) {
     double depth_far;
     double depth_near;
     if (!intersect_sphere(ray, *this, depth_far, depth_near)) return false;
-    // The far hit goes first; the queue orders them.
-    push_prioq(queue, {depth_far, parent_object, ray.initial + depth_far * ray.direction, this});
-    if (depth_near != depth_far) {
-        push_prioq(queue,
-                   {depth_near, parent_object, ray.initial + depth_near * ray.direction, this});
-    }
+    push_sphere_hits(ray, *this, queue, depth_far, depth_near);
     return true;
 }
 

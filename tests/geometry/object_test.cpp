@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "geometry/csg.h"
@@ -141,6 +142,72 @@ TEST_F(Object_Test, CompositeBoundsAndClipsApplyToAllMembers) {
     group->bounding_shapes = sphere({0, 50, 0}, 1);
     EXPECT_TRUE(hit_depths(*group, along_z).empty());
 }
+
+// Without clipping shapes an object or composite collects its hits in the caller's queue when
+// that is empty, instead of moving them across from a queue of its own. The caller's queue
+// must come out the same either way, equal depths included: a clipping shape that holds
+// everything forces the move, and the two must agree slot for slot.
+struct Collect_Case {
+    const char* name;
+    bool composite;         // three coincident member objects, else a union of three spheres
+    bool caller_holds_hit;  // the caller's queue already holds a hit at the near depth
+    bool debug;             // under debug every hit moved across prints "ok"
+};
+
+class Collect_Test : public Object_Test, public testing::WithParamInterface<Collect_Case> {
+  protected:
+    // The shapes in slot order, and the entry count, after one search into a fresh queue.
+    std::vector<const Shape*> caller_slots(Object& record) {
+        Scoped_Prioq queue;
+        if (GetParam().caller_holds_hit) push_prioq(*queue, {4, nullptr, {0, 0, 4}, nullptr});
+        record.all_intersections(along_z, *queue);
+        std::vector<const Shape*> slots;
+        for (int i = 1; i <= queue->current_entry; ++i) slots.push_back(queue->entries[i].shape);
+        return slots;
+    }
+};
+
+TEST_P(Collect_Test, CallersQueueIsAsIfTheHitsWereMoved) {
+    Object* record;
+    if (GetParam().composite) {
+        Composite* group = create_composite(arena);
+        for (int i = 0; i < 3; ++i) {
+            Object* member = object_of(sphere({0, 0, 5}, 1));
+            member->next_object = group->objects;
+            group->objects = member;
+        }
+        record = group;
+    } else {
+        CSG* both = create_csg_union(arena);
+        for (int i = 0; i < 3; ++i) add(both->shapes, sphere({0, 0, 5}, 1));
+        record = object_of(both);
+        set_csg_parent(*both, record);
+    }
+    if (GetParam().debug) options.option_flags |= debug;
+    testing::internal::CaptureStdout();
+    const std::vector<const Shape*> collected = caller_slots(*record);
+    const std::string collected_output = testing::internal::GetCapturedStdout();
+    record->clipping_shapes = sphere({0, 0, 0}, 100);
+    testing::internal::CaptureStdout();
+    const std::vector<const Shape*> moved = caller_slots(*record);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(collected.size(), GetParam().caller_holds_hit ? 7u : 6u);
+    EXPECT_EQ(collected, moved);
+    // Unclipped, an object still prints "ok" for each hit under debug; a composite never does,
+    // but its members are objects.
+    EXPECT_EQ(collected_output, GetParam().debug ? "ok\nok\nok\nok\nok\nok\n" : "");
+    EXPECT_EQ(free_queue_count(), 32);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, Collect_Test,
+    testing::Values(Collect_Case{"UnionOfThreeSpheres", false, false, false},
+                    Collect_Case{"UnionIntoAQueueHoldingAHit", false, true, false},
+                    Collect_Case{"UnionUnderDebug", false, false, true},
+                    Collect_Case{"CompositeOfThreeObjects", true, false, false},
+                    Collect_Case{"CompositeIntoAQueueHoldingAHit", true, true, false},
+                    Collect_Case{"CompositeUnderDebug", true, false, true}),
+    [](const testing::TestParamInfo<Collect_Case>& info) { return info.param.name; });
 
 TEST_F(Object_Test, CopyReversesListsAndOwnsItsTexture) {
     Object* o = object_of(sphere({0, 0, 5}, 1));

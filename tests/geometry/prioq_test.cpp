@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "driver/exit_request.h"
@@ -127,6 +128,55 @@ TEST_P(Full_Prioq_Test, OverwritesTheLastSlot) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, Full_Prioq_Test, testing::Values(32, 128, 256));
+
+// requeue_prioq must leave a queue as popping its entries one by one into an empty queue does,
+// slot for slot: equal depths then come out in the same order whichever way the hits went.
+struct Requeue_Case {
+    const char* name;
+    std::vector<double> depths;  // pushed in this order, tagged 1, 2, 3, ...
+};
+
+class Requeue_Test : public Geometry_Test, public testing::WithParamInterface<Requeue_Case> {};
+
+std::vector<double> slot_tags(const Prioq& queue) {
+    std::vector<double> tags;
+    for (int i = 1; i <= queue.current_entry; ++i) tags.push_back(queue.entries[i].point.x);
+    return tags;
+}
+
+TEST_P(Requeue_Test, LeavesTheQueueAsMovingItsEntriesAcross) {
+    Scoped_Prioq source;
+    Scoped_Prioq requeued;
+    int tag = 0;
+    for (double depth : GetParam().depths) {
+        ++tag;
+        push_prioq(*source, hit_at(depth, tag));
+        push_prioq(*requeued, hit_at(depth, tag));
+    }
+    Scoped_Prioq moved;
+    while (const Intersection* top = top_prioq(*source)) {
+        push_prioq(*moved, *top);
+        pop_prioq(*source);
+    }
+    requeue_prioq(*requeued);
+    EXPECT_EQ(requeued->current_entry, moved->current_entry);
+    EXPECT_EQ(slot_tags(*requeued), slot_tags(*moved));
+}
+
+std::vector<double> many_ties() {
+    std::vector<double> depths;
+    for (int i = 0; i < 127; ++i) depths.push_back((i * 37) % 5);
+    return depths;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Queues, Requeue_Test,
+    testing::Values(Requeue_Case{"Empty", {}}, Requeue_Case{"One", {2}},
+                    Requeue_Case{"EqualPair", {2, 2}}, Requeue_Case{"ThreeEqual", {2, 2, 2}},
+                    Requeue_Case{"FarNearPairsOfThreeSpheres", {6, 4, 6, 4, 6, 4}},
+                    Requeue_Case{"NotANumberAmongThem", {5, std::nan(""), 3, 1, 4, 2}},
+                    Requeue_Case{"FullQueueOfTies", many_ties()}),
+    [](const testing::TestParamInfo<Requeue_Case>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace lumiko
