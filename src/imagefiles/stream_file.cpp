@@ -25,11 +25,13 @@ bool Stream_File::open(const std::string& name, int mode, int buffer_size) {
 }
 
 bool Stream_File::write(const std::uint8_t* bytes, std::size_t count) {
+    // An empty line (a picture with no width) writes nothing; fwrite must not see its null data.
+    if (count == 0) return stream_ != nullptr;
     return stream_ != nullptr && std::fwrite(bytes, 1, count, stream_) == count;
 }
 
 std::size_t Stream_File::read(std::uint8_t* bytes, std::size_t count) {
-    return stream_ == nullptr ? 0 : std::fread(bytes, 1, count, stream_);
+    return stream_ == nullptr || count == 0 ? 0 : std::fread(bytes, 1, count, stream_);
 }
 
 bool Stream_File::commit_line() {
