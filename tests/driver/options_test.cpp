@@ -7,6 +7,7 @@
 #include <string>
 
 #include "driver/exit_request.h"
+#include "driver/expected_usage.h"
 #include "e2e/temp_dir.h"
 #include "render/frame.h"
 
@@ -223,30 +224,7 @@ TEST_F(Option_Test, AMissingOptionsFileIsIgnoredButStillCounts) {
 }
 
 TEST_F(Option_Test, UsageTextIsExact) {
-    EXPECT_EQ(expect_exit([] { print_usage(); }),
-              "\nUsage:"
-              "\n   trace  [+/-] Option1 [+/-] Option2"
-              "\n"
-              "\n Options:"
-              "\n    t  = CASE SENSITIVE y = yes(old style) n=no o=opt(default)"
-              "\n    dxy = display in format x, using palette option y"
-              "\n    vx  = verbose in format x"
-              "\n    p  = prompt exit"
-              "\n    x  = enable early exit by key hit"
-              "\n    fx = write output file in format x"
-              "\n         ft - Uncompressed Targa-24  fd - Ostra/QRT Dump  fr - 3 Raw Files"
-              "\n    a  = perform antialiasing"
-              "\n    c  = continue aborted trace"
-              "\n    qx = image quality 0=rough, 9=full"
-              "\n    lxxx = library path prefix"
-              "\n    wxxx = width of the screen"
-              "\n    hxxx = height of the screen"
-              "\n    sxxx = start at line number xxx"
-              "\n    exxx = end at line number xxx"
-              "\n    bxxx = Use xxx kilobytes for output file buffer space"
-              "\n    ifilename = input file name"
-              "\n    ofilename = output file name"
-              "\n");
+    EXPECT_EQ(expect_exit([] { print_usage(); }), expected_usage_text);
 }
 
 TEST_F(Option_Test, EchoOfStartUpValues) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "driver/expected_usage.h"
 #include "e2e/lumiko_process.h"
 #include "e2e/temp_dir.h"
 
@@ -13,31 +14,6 @@ namespace {
 using testing_support::run_lumiko;
 using testing_support::Run_Result;
 using testing_support::Temp_Dir;
-
-constexpr const char* usage_text =
-    "\nUsage:"
-    "\n   trace  [+/-] Option1 [+/-] Option2"
-    "\n"
-    "\n Options:"
-    "\n    t  = CASE SENSITIVE y = yes(old style) n=no o=opt(default)"
-    "\n    dxy = display in format x, using palette option y"
-    "\n    vx  = verbose in format x"
-    "\n    p  = prompt exit"
-    "\n    x  = enable early exit by key hit"
-    "\n    fx = write output file in format x"
-    "\n         ft - Uncompressed Targa-24  fd - Ostra/QRT Dump  fr - 3 Raw Files"
-    "\n    a  = perform antialiasing"
-    "\n    c  = continue aborted trace"
-    "\n    qx = image quality 0=rough, 9=full"
-    "\n    lxxx = library path prefix"
-    "\n    wxxx = width of the screen"
-    "\n    hxxx = height of the screen"
-    "\n    sxxx = start at line number xxx"
-    "\n    exxx = end at line number xxx"
-    "\n    bxxx = Use xxx kilobytes for output file buffer space"
-    "\n    ifilename = input file name"
-    "\n    ofilename = output file name"
-    "\n";
 
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
@@ -60,7 +36,7 @@ TEST(Command_Line, NoArgumentsPrintsBannerAndUsageEvenWithADefaultsFile) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     expect_banner_first(r);
-    EXPECT_TRUE(ends_with(r.err, usage_text)) << r.err;
+    EXPECT_TRUE(ends_with(r.err, expected_usage_text)) << r.err;
     EXPECT_FALSE(contains(r.err, "Options in effect")) << r.err;
 }
 

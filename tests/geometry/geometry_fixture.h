@@ -11,6 +11,7 @@
 #include "geometry/prioq.h"
 #include "geometry/scene_arena.h"
 #include "geometry/shape.h"
+#include "geometry/test_rays.h"
 #include "geometry/trace_state.h"
 #include "shapes/plane.h"
 #include "shapes/sphere.h"
@@ -43,13 +44,6 @@ class Geometry_Test : public ::testing::Test {
 
     Scene_Arena arena;
 };
-
-inline Ray make_ray(const Vector& origin, const Vector& direction) {
-    Ray ray;
-    ray.initial = origin;
-    ray.direction = normalize(direction);
-    return ray;
-}
 
 // Every hit the record pushes, nearest first.
 inline std::vector<Intersection> all_hits(Methods& record, const Ray& ray) {

@@ -27,7 +27,7 @@ class Lighting_Test : public Render_Fixture {
   protected:
     Colour trace_centre() {
         Colour c;
-        trace_ray(ray_from({0, 0, -5}, {0, 0, 1}), c);
+        trace_ray(make_ray({0, 0, -5}, {0, 0, 1}), c);
         return c;
     }
 };
@@ -35,12 +35,12 @@ class Lighting_Test : public Render_Fixture {
 TEST_F(Lighting_Test, MissIsBlackWithoutFogAndFogColourWithFog) {
     add_sphere({0, 0, 0}, 1, nullptr, colour(1, 0, 0));
     Colour c;
-    trace_ray(ray_from({0, 0, -5}, {0, 1, 0}), c);
+    trace_ray(make_ray({0, 0, -5}, {0, 1, 0}), c);
     expect_colour(c, 0, 0, 0);
 
     frame.fog_distance = 10;
     frame.fog_colour = Colour{0.1, 0.2, 0.3, 0};
-    trace_ray(ray_from({0, 0, -5}, {0, 1, 0}), c);
+    trace_ray(make_ray({0, 0, -5}, {0, 1, 0}), c);
     expect_colour(c, 0.1, 0.2, 0.3);
     EXPECT_EQ(statistics.rays, 2);
 }
@@ -52,7 +52,7 @@ TEST_F(Lighting_Test, FogAtItsDistance) {
     frame.fog_distance = 10;
     frame.fog_colour = Colour{0, 0, 1, 0};
     Colour c;
-    trace_ray(ray_from({0, 0, -11}, {0, 0, 1}), c);
+    trace_ray(make_ray({0, 0, -11}, {0, 0, 1}), c);
     const double k = std::exp(-1.0);
     expect_colour(c, k, 0, 1 - k);
 }
@@ -74,7 +74,7 @@ TEST_F(Lighting_Test, LowQualityShowsThePlainColourWithoutLight) {
         add_sphere({0, 3, 0}, 1, nullptr);  // no colour at all
         expect_colour(trace_centre(), 1, 0, 0);
         Colour c;
-        trace_ray(ray_from({0, 3, -5}, {0, 0, 1}), c);
+        trace_ray(make_ray({0, 3, -5}, {0, 0, 1}), c);
         expect_colour(c, 0.5, 0.5, 0.5);
         TearDown();
     }
@@ -342,7 +342,7 @@ TEST_F(Lighting_Test, ReflectionStopsAfterSixLevels) {
         add_plane({0, 0, 1}, z, mirror);
     }
     Colour c;
-    trace_ray(ray_from({0, 0, 0}, {0, 0, 1}), c);
+    trace_ray(make_ray({0, 0, 0}, {0, 0, 1}), c);
     expect_colour(c, 0.6, 0.6, 0.6);
     EXPECT_EQ(statistics.rays, 7);
     EXPECT_EQ(statistics.reflected_rays, 6);

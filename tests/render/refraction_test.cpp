@@ -53,7 +53,7 @@ TEST_F(Refraction_Test, GlassSphereBendsInAndOutAndKeepsTheStack) {
     Ray_Probe* probe = add_probe();
     add_sphere({0, 0, 0}, 1, glass);
     Colour c;
-    trace_ray(ray_from({0, 0.5, -5}, {0, 0, 1}), c);
+    trace_ray(make_ray({0, 0.5, -5}, {0, 0, 1}), c);
 
     ASSERT_EQ(probe->rays.size(), 3u);
     const Ray& inside = probe->rays[1];
@@ -76,7 +76,7 @@ TEST_F(Refraction_Test, RightAngleKeepsTheDirection) {
     Ray_Probe* probe = add_probe();
     add_sphere({0, 0, 0}, 1, glass);
     Colour c;
-    trace_ray(ray_from({0, 0, -5}, {0, 0, 1}), c);
+    trace_ray(make_ray({0, 0, -5}, {0, 0, 1}), c);
     ASSERT_GE(probe->rays.size(), 2u);
     expect_vector(probe->rays[1].direction, 0, 0, 1);
 }
@@ -84,7 +84,7 @@ TEST_F(Refraction_Test, RightAngleKeepsTheDirection) {
 // Entering glass nested in water bends with n = 1.33 / 1.5 and stacks both.
 TEST_F(Refraction_Test, EnteringANestedSurfaceUsesTheOuterIndex) {
     Ray_Probe* probe = add_probe();
-    Ray ray = ray_from({0, 0.5, -5}, {0, 0, 1});
+    Ray ray = make_ray({0, 0.5, -5}, {0, 0, 1});
     enter_refracting(ray, *water);
     Colour result;
     add_refraction(result, &entry, ray, entry, *glass);
@@ -102,7 +102,7 @@ TEST_F(Refraction_Test, EnteringANestedSurfaceUsesTheOuterIndex) {
 // The stack is keyed on textures: another surface with the very same texture is the way out.
 TEST_F(Refraction_Test, SameTextureCountsAsLeaving) {
     Ray_Probe* probe = add_probe();
-    Ray ray = ray_from({0, 0.5, -5}, {0, 0, 1});
+    Ray ray = make_ray({0, 0.5, -5}, {0, 0, 1});
     enter_refracting(ray, *glass);
     Colour result;
     add_refraction(result, &entry, ray, entry, *glass);
@@ -114,7 +114,7 @@ TEST_F(Refraction_Test, SameTextureCountsAsLeaving) {
 
 TEST_F(Refraction_Test, TransmissionGoesStraightOnAndKeepsTheStack) {
     Ray_Probe* probe = add_probe();
-    Ray ray = ray_from({0, 0.5, -5}, {0, 0.6, 0.8});
+    Ray ray = make_ray({0, 0.5, -5}, {0, 0.6, 0.8});
     enter_refracting(ray, *water);
     Colour result;
     add_refraction(result, nullptr, ray, entry, *glass);
@@ -139,7 +139,7 @@ TEST_F(Refraction_Test, ColourBehindGlassIsAddedWithTheRefractionWeight) {
     glass->diffuse = 0;
     add_sphere({0, 0, 0}, 1, glass);
     Colour c;
-    trace_ray(ray_from({0, 0, -5}, {0, 0, 1}), c);
+    trace_ray(make_ray({0, 0, -5}, {0, 0, 1}), c);
     // Straight through both surfaces, each passing half: the wall's green arrives as a quarter.
     EXPECT_NEAR(c.green, 0.25, tolerance);
     EXPECT_NEAR(c.red, 0.0, tolerance);

@@ -12,6 +12,7 @@
 #include "geometry/object.h"
 #include "geometry/prioq.h"
 #include "geometry/scene_arena.h"
+#include "geometry/test_rays.h"
 #include "geometry/trace_state.h"
 #include "imagefiles/file_handle.h"
 #include "render/frame.h"
@@ -113,13 +114,6 @@ class Render_Fixture : public ::testing::Test {
         probe->next_object = frame.objects;
         frame.objects = probe;
         return probe;
-    }
-
-    static Ray ray_from(const Vector& origin, const Vector& direction) {
-        Ray ray;
-        ray.initial = origin;
-        ray.direction = normalize(direction);
-        return ray;
     }
 
     Scene_Arena arena;
