@@ -2,6 +2,8 @@
 #include "driver/driver.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "display/display.h"
@@ -153,6 +155,16 @@ void prepare_output() {
     if (continuing) read_back_aborted_trace(*driver.output_handle);
 }
 
+// The exhaustive loop tests every object on every ray, as the bounding hierarchy's results are
+// checked against: asked for with LUMIKO_EXHAUSTIVE=1, and needed where the objects tested
+// decide more than the counters (+z prints a line for each test; see
+// frame_needs_exhaustive_search).
+bool exhaustive_search_required() {
+    const char* forced = std::getenv("LUMIKO_EXHAUSTIVE");
+    if (forced != nullptr && std::strcmp(forced, "1") == 0) return true;
+    return options.has(debug) || frame_needs_exhaustive_search(frame);
+}
+
 void run_sequence(int argc, const char* const* argv) {
     print_banner();
     if (argc < 2) print_usage();
@@ -170,7 +182,8 @@ void run_sequence(int argc, const char* const* argv) {
     std::fprintf(stderr, "Parsing...");
     parse_frame(frame, scene_arena);
     close_scene_file();
-    prepare_frame_for_trace(frame, 1);
+    const bool exhaustive = exhaustive_search_required();
+    prepare_frame_for_trace(frame, 1, !exhaustive);
 
     if (options.has(display)) {
         std::printf("Displaying...\n");

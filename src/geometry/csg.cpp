@@ -5,6 +5,9 @@
 //   DIFFERENCE   SPHERE <0 0 0> 2 END_SPHERE  SPHERE <0 0 0> 1 END_SPHERE  END_DIFFERENCE
 #include "geometry/csg.h"
 
+#include <algorithm>
+
+#include "geometry/bounding_box.h"
 #include "geometry/prioq.h"
 #include "geometry/scene_arena.h"
 
@@ -101,6 +104,38 @@ void CSG::invert() {
 
 void CSG::prepare_for_trace(const Trace_Preparation& preparation) {
     for (Shape* s = shapes; s != nullptr; s = s->next_shape) s->prepare_for_trace(preparation);
+}
+
+bool CSG::bounding_box(Bounding_Box& box) const {
+    if (shapes == nullptr) return false;
+    for (const Shape* member = shapes; member != nullptr; member = member->next_shape) {
+        Bounding_Box member_box;
+        if (!member->bounding_box(member_box)) return false;
+        box = member == shapes ? member_box : box_union(box, member_box);
+    }
+    return true;
+}
+
+void CSG::add_miss_counts(Miss_Counts& counts) const {
+    for (const Shape* member = shapes; member != nullptr; member = member->next_shape) {
+        member->add_miss_counts(counts);
+    }
+}
+
+int CSG::queue_depth() const {
+    int deepest = 0;
+    for (const Shape* member = shapes; member != nullptr; member = member->next_shape) {
+        deepest = std::max(deepest, member->queue_depth());
+    }
+    // An intersection collects each member's hits in a queue of its own.
+    return type == csg_union_type ? deepest : deepest + 1;
+}
+
+bool CSG::can_end_run() const {
+    for (const Shape* member = shapes; member != nullptr; member = member->next_shape) {
+        if (member->can_end_run()) return true;
+    }
+    return false;
 }
 
 }  // namespace lumiko

@@ -19,6 +19,12 @@ struct CSG : Shape {
     void scale(const Vector& factors, Scene_Arena& arena) override;
     void invert() override;
     void prepare_for_trace(const Trace_Preparation& preparation) override;
+    // The union of the members' boxes, for an intersection too: a ray outside it misses every
+    // member, and each member is tested once either way.
+    bool bounding_box(Bounding_Box& box) const override;
+    void add_miss_counts(Miss_Counts& counts) const override;
+    int queue_depth() const override;
+    bool can_end_run() const override;
 
     Shape* shapes = nullptr;  // members, linked by next_shape
 };

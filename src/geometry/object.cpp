@@ -1,9 +1,12 @@
 // Objects and composites: bounding and clipping around a shape or a group, copying and moving.
 #include "geometry/object.h"
 
+#include <algorithm>
 #include <cstdio>
 
+#include "geometry/bounding_box.h"
 #include "geometry/csg.h"
+#include "geometry/object_search.h"
 #include "geometry/prioq.h"
 #include "geometry/scene_arena.h"
 #include "run/options.h"
@@ -177,8 +180,21 @@ bool Composite::all_intersections(const Ray& ray, Prioq& queue) {
     // A composite's clipping prints no debug lines, so only clipping shapes need the move.
     Prioq& members_queue =
         clipping_shapes == nullptr && collects_directly(*local, queue) ? queue : *local;
-    for (Object* member = objects; member != nullptr; member = member->next_object) {
-        member->all_intersections(ray, members_queue);
+    if (member_search != nullptr) {
+        // Members the ray skips would have pushed nothing; the others push in list order.
+        const Object_Search& search = *member_search;
+        Statistics& statistics = trace().statistics;
+        search.total_miss_counts().add_to(statistics);
+        Candidate_List candidates(search, ray);
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            const std::uint32_t position = candidates[i];
+            search.miss_counts(position).subtract_from(statistics);
+            search.object(position)->all_intersections(ray, members_queue);
+        }
+    } else {
+        for (Object* member = objects; member != nullptr; member = member->next_object) {
+            member->all_intersections(ray, members_queue);
+        }
     }
     if (&members_queue == &queue) {
         requeue_prioq(queue);
@@ -200,6 +216,7 @@ Composite* Composite::copy(Scene_Arena& arena) const {
     copy->next_object = nullptr;
     copy->next_light_source = nullptr;
     copy->objects = nullptr;
+    copy->member_search = nullptr;
     for (const Object* member = objects; member != nullptr; member = member->next_object) {
         Object* member_copy = member->copy(arena);
         member_copy->next_object = copy->objects;
@@ -252,6 +269,92 @@ void Object::prepare_for_trace(const Trace_Preparation& preparation) {
 void Composite::prepare_for_trace(const Trace_Preparation& preparation) {
     Object::prepare_for_trace(preparation);
     for (Object* o = objects; o != nullptr; o = o->next_object) o->prepare_for_trace(preparation);
+    member_search = nullptr;
+    if (preparation.bounding_hierarchy) member_search = std::make_shared<Object_Search>(objects, false);
+}
+
+namespace {
+
+int list_queue_depth(const Shape* head) {
+    int deepest = 0;
+    for (const Shape* s = head; s != nullptr; s = s->next_shape) {
+        deepest = std::max(deepest, s->queue_depth());
+    }
+    return deepest;
+}
+
+bool list_can_end_run(const Shape* head) {
+    for (const Shape* s = head; s != nullptr; s = s->next_shape) {
+        if (s->can_end_run()) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool Object::bounding_box(Bounding_Box& box) const {
+    if (bounding_shapes != nullptr) return bounding_shapes->bounding_box(box);
+    return shape != nullptr && shape->bounding_box(box);
+}
+
+void Object::add_miss_counts(Miss_Counts& counts) const {
+    if (bounding_shapes != nullptr) {
+        counts.count(&Statistics::bounds_tests);
+        bounding_shapes->add_miss_counts(counts);
+    } else if (shape != nullptr) {
+        shape->add_miss_counts(counts);
+    }
+}
+
+// A bounding shape is tested through a queue of its own; the shape's hits go to a local queue.
+int Object::queue_depth() const {
+    const int bounds = bounding_shapes != nullptr ? 1 + list_queue_depth(bounding_shapes) : 0;
+    const int own = 1 + (shape != nullptr ? shape->queue_depth() : 0);
+    return std::max(bounds, own);
+}
+
+bool Object::can_end_run() const {
+    return list_can_end_run(bounding_shapes) || list_can_end_run(clipping_shapes) ||
+           (shape != nullptr && shape->can_end_run());
+}
+
+bool Composite::bounding_box(Bounding_Box& box) const {
+    if (bounding_shapes != nullptr) return bounding_shapes->bounding_box(box);
+    if (objects == nullptr) return false;
+    for (const Object* member = objects; member != nullptr; member = member->next_object) {
+        Bounding_Box member_box;
+        if (!member->bounding_box(member_box)) return false;
+        box = member == objects ? member_box : box_union(box, member_box);
+    }
+    return true;
+}
+
+void Composite::add_miss_counts(Miss_Counts& counts) const {
+    if (bounding_shapes != nullptr) {
+        counts.count(&Statistics::bounds_tests);
+        bounding_shapes->add_miss_counts(counts);
+        return;
+    }
+    for (const Object* member = objects; member != nullptr; member = member->next_object) {
+        member->add_miss_counts(counts);
+    }
+}
+
+int Composite::queue_depth() const {
+    const int bounds = bounding_shapes != nullptr ? 1 + list_queue_depth(bounding_shapes) : 0;
+    int members = 0;
+    for (const Object* member = objects; member != nullptr; member = member->next_object) {
+        members = std::max(members, member->queue_depth());
+    }
+    return std::max(bounds, 1 + members);
+}
+
+bool Composite::can_end_run() const {
+    if (list_can_end_run(bounding_shapes) || list_can_end_run(clipping_shapes)) return true;
+    for (const Object* member = objects; member != nullptr; member = member->next_object) {
+        if (member->can_end_run()) return true;
+    }
+    return false;
 }
 
 }  // namespace lumiko

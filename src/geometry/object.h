@@ -3,10 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "geometry/shape.h"
 
 namespace lumiko {
+
+class Object_Search;
 
 // An OBJECT. The frame's and a composite's object lists hold objects and composites alike,
 // linked by next_object; a composite is an Object whose own shape fields stay empty.
@@ -21,6 +24,12 @@ struct Object : Methods {
     void scale(const Vector& factors, Scene_Arena& arena) override;
     void invert() override;
     void prepare_for_trace(const Trace_Preparation& preparation) override;
+    // The box of the first bounding shape (the one tested first), or else of the shape:
+    // clipping shapes do not shrink it, so that a miss counts the shape's test and nothing else.
+    bool bounding_box(Bounding_Box& box) const override;
+    void add_miss_counts(Miss_Counts& counts) const override;
+    int queue_depth() const override;
+    bool can_end_run() const override;
 
     Object* next_object = nullptr;
     Object* next_light_source = nullptr;
@@ -31,6 +40,8 @@ struct Object : Methods {
     Vector object_center{0, 0, 0};  // a light source's position
     Colour* object_colour = nullptr;
     Texture* object_texture = nullptr;
+    // Where the object stands in the list that holds it, set when a search is built over it.
+    std::uint32_t list_position = 0;
 
     Object(const Object&) = default;
 
@@ -57,8 +68,16 @@ struct Composite : Object {
     void scale(const Vector& factors, Scene_Arena& arena) override;
     void invert() override;
     void prepare_for_trace(const Trace_Preparation& preparation) override;
+    // Without bounding shapes, the union of the members' boxes.
+    bool bounding_box(Bounding_Box& box) const override;
+    void add_miss_counts(Miss_Counts& counts) const override;
+    int queue_depth() const override;
+    bool can_end_run() const override;
 
     Object* objects = nullptr;  // members, linked by next_object
+    // The hierarchy over the members, built when tracing is prepared with one; shared by the
+    // workers and only read while tracing.
+    std::shared_ptr<const Object_Search> member_search;
 };
 
 // A new object holding `texture` (the scene's default texture) and nothing else.

@@ -11,6 +11,8 @@
 namespace lumiko {
 
 class Scene_Arena;
+struct Bounding_Box;
+struct Miss_Counts;
 struct Prioq;
 struct Texture;
 struct Object;
@@ -51,6 +53,9 @@ inline bool depth_acceptable(double depth) {
 struct Trace_Preparation {
     Vector view_location;
     int worker_count = 1;
+    // Composites build a bounding hierarchy over their members; without it they test every
+    // member on every ray.
+    bool bounding_hierarchy = false;
 };
 
 // The table of nine operations. Operations that transform or copy may create records (a copied
@@ -81,6 +86,20 @@ struct Methods {
     // keeps values for the primary ray computes them here, so that tracing only reads them and
     // workers can share them. Nothing by default.
     virtual void prepare_for_trace(const Trace_Preparation& preparation);
+
+    // The bounding hierarchy's view of a record. A record without a box of its own (the
+    // default) is tested on every ray, which is always right.
+    //
+    // A box that holds every hit all_intersections can report and every point inside accepts;
+    // false when there is none (an unbounded or inverted shape).
+    virtual bool bounding_box(Bounding_Box& box) const;
+    // What one all_intersections call adds to the counters when the ray misses that box.
+    virtual void add_miss_counts(Miss_Counts& counts) const;
+    // The most queues all_intersections holds at once, counting those its members take.
+    virtual int queue_depth() const;
+    // True when intersecting can end the run (and so which records are tested decides more
+    // than the counters).
+    virtual bool can_end_run() const;
 
     std::int16_t type;
 

@@ -1,7 +1,11 @@
 // The frame, its start-up values and its preparation for tracing.
 #include "render/frame.h"
 
+#include <algorithm>
+
 #include "geometry/object.h"
+#include "geometry/object_search.h"
+#include "geometry/prioq.h"
 
 namespace lumiko {
 
@@ -9,14 +13,26 @@ Frame frame;
 
 void reset_frame() { frame = Frame{}; }
 
-void prepare_frame_for_trace(Frame& scene, int worker_count) {
-    const Trace_Preparation preparation{scene.viewpoint.location, worker_count};
+bool frame_needs_exhaustive_search(const Frame& scene) {
+    int deepest = 0;
+    for (const Object* o = scene.objects; o != nullptr; o = o->next_object) {
+        if (o->can_end_run()) return true;
+        deepest = std::max(deepest, o->queue_depth());
+    }
+    // A search holds one queue of its own while it tests an object.
+    return 1 + deepest > prioq_pool_size;
+}
+
+void prepare_frame_for_trace(Frame& scene, int worker_count, bool bounding_hierarchy) {
+    const Trace_Preparation preparation{scene.viewpoint.location, worker_count, bounding_hierarchy};
     for (Object* o = scene.objects; o != nullptr; o = o->next_object) {
         o->prepare_for_trace(preparation);
     }
     for (Object* o = scene.light_sources; o != nullptr; o = o->next_light_source) {
         o->prepare_for_trace(preparation);
     }
+    scene.object_search = nullptr;
+    if (bounding_hierarchy) scene.object_search = std::make_shared<Object_Search>(scene.objects, true);
 }
 
 }  // namespace lumiko

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "geometry/vector.h"
 #include "geometry/viewpoint.h"
@@ -9,6 +10,7 @@
 namespace lumiko {
 
 struct Object;
+class Object_Search;
 
 struct Frame {
     Viewpoint viewpoint;
@@ -20,6 +22,8 @@ struct Frame {
     double antialias_threshold = 0.3;
     double fog_distance = 0.0;  // 0: no fog
     Colour fog_colour{};
+    // The bounding hierarchy over `objects`; empty when every object is tested on every ray.
+    std::shared_ptr<const Object_Search> object_search;
 };
 
 extern Frame frame;
@@ -27,8 +31,14 @@ extern Frame frame;
 // Back to the start-up values: an empty scene seen from the default view point.
 void reset_frame();
 
+// True when the objects tested along a ray decide more than the counters: a record whose test
+// can end the run, or records nested so deep that a search could run out of queues.
+bool frame_needs_exhaustive_search(const Frame& frame);
+
 // Lets every object and light source prepare for tracing from the frame's view point by
-// `worker_count` workers. Called once after parsing, before the first line.
-void prepare_frame_for_trace(Frame& frame, int worker_count);
+// `worker_count` workers, and builds the bounding hierarchies when `bounding_hierarchy` is set
+// (the caller checks frame_needs_exhaustive_search first). Called once after parsing, before the
+// first line.
+void prepare_frame_for_trace(Frame& frame, int worker_count, bool bounding_hierarchy = false);
 
 }  // namespace lumiko

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "geometry/object.h"
+#include "geometry/object_search.h"
 #include "geometry/prioq.h"
 #include "geometry/shape.h"
 #include "platform/math_errors.h"
@@ -103,18 +104,34 @@ void trace_ray(const Ray& ray, Colour& colour) {
     // the whole list, emptied after each object, and a copy only of a hit that is kept.
     Intersection nearest;
     bool found = false;
+    const auto test_object = [&](Object& object, Prioq& queue) {
+        if (object.all_intersections(ray, queue)) {
+            const Intersection* hit = top_prioq(queue);
+            // Strictly nearer only: on equal depths the object earlier in the list is shaded.
+            if (hit != nullptr && (!found || hit->depth < nearest.depth)) {
+                nearest = *hit;
+                found = true;
+            }
+        }
+        clear_prioq(queue);
+    };
     {
         Scoped_Prioq queue;
-        for (Object* object = frame.objects; object != nullptr; object = object->next_object) {
-            if (object->all_intersections(ray, *queue)) {
-                const Intersection* hit = top_prioq(*queue);
-                // Strictly nearer only: on equal depths the object earlier in the list is shaded.
-                if (hit != nullptr && (!found || hit->depth < nearest.depth)) {
-                    nearest = *hit;
-                    found = true;
-                }
+        if (const Object_Search* search = frame.object_search.get()) {
+            // The objects the ray skips count their failed tests; the others are tested in list
+            // order, which keeps the choice among equal depths.
+            Statistics& statistics = trace().statistics;
+            search->total_miss_counts().add_to(statistics);
+            Candidate_List candidates(*search, ray);
+            for (std::size_t i = 0; i < candidates.size(); ++i) {
+                const std::uint32_t position = candidates[i];
+                search->miss_counts(position).subtract_from(statistics);
+                test_object(*search->object(position), *queue);
             }
-            clear_prioq(*queue);
+        } else {
+            for (Object* object = frame.objects; object != nullptr; object = object->next_object) {
+                test_object(*object, *queue);
+            }
         }
     }
     // The queue is back in the pool: shading traces rays of its own.
@@ -246,30 +263,68 @@ bool shadow_hit_blocks(Prioq& queue, Colour& light_colour, const Intersection& h
 
 namespace {
 
+// Tests one object along a shadow ray; true when it blocks the light.
+bool object_blocks(Object& object, const Object& light, Light_Ray& light_ray, Prioq& queue) {
+    object.all_intersections(light_ray.ray, queue);
+    while (const Intersection* top = top_prioq(queue)) {
+        const Intersection hit = *top;
+        if (hit.object == &light || hit.depth + shadow_tolerance >= light_ray.distance ||
+            hit.depth <= shadow_tolerance) {
+            pop_prioq(queue);
+            continue;
+        }
+        if (shadow_hit_blocks(queue, light_ray.colour, hit)) return true;
+        pop_prioq(queue);
+    }
+    return false;
+}
+
+// Every object in list order up to the first that blocks: transparent surfaces filter the light
+// in that order. The light itself is counted and passed over.
+bool light_blocked_exhaustive(const Object& light, Light_Ray& light_ray, Prioq& queue) {
+    for (Object* object = frame.objects; object != nullptr; object = object->next_object) {
+        ++trace().statistics.shadow_ray_tests;
+        if (object == &light) continue;
+        if (object_blocks(*object, light, light_ray, queue)) return true;
+    }
+    return false;
+}
+
+// The same through the hierarchy. The search stops at the first blocker, so only the objects
+// skipped before it count their failed tests (the list's prefix sums less those tested), and
+// every object up to it counts a shadow ray test.
+bool light_blocked_searched(const Object_Search& search, const Object& light, Light_Ray& light_ray,
+                            Prioq& queue) {
+    Statistics& statistics = trace().statistics;
+    const std::uint32_t light_position = search.position_of(&light);
+    std::uint32_t stop = search.size();
+    bool blocked = false;
+    {
+        Candidate_List candidates(search, light_ray.ray);
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            const std::uint32_t position = candidates[i];
+            if (position == light_position) continue;
+            search.miss_counts(position).subtract_from(statistics);
+            if (object_blocks(*search.object(position), light, light_ray, queue)) {
+                stop = position + 1;
+                blocked = true;
+                break;
+            }
+        }
+    }
+    statistics.shadow_ray_tests += stop;
+    search.prefix_miss_counts(stop).add_to(statistics);
+    if (light_position < stop) search.miss_counts(light_position).subtract_from(statistics);
+    return blocked;
+}
+
 // True when something between `point` and the light blocks it; otherwise the light's colour
 // comes back filtered by every transparent surface in the way.
 bool light_blocked(const Object& light, Light_Ray& light_ray, Prioq& queue) {
     trace().in_shadow_test = 1;
-    bool blocked = false;
-    for (Object* object = frame.objects; object != nullptr && !blocked;
-         object = object->next_object) {
-        ++trace().statistics.shadow_ray_tests;
-        if (object == &light) continue;
-        object->all_intersections(light_ray.ray, queue);
-        while (const Intersection* top = top_prioq(queue)) {
-            const Intersection hit = *top;
-            if (hit.object == &light || hit.depth + shadow_tolerance >= light_ray.distance ||
-                hit.depth <= shadow_tolerance) {
-                pop_prioq(queue);
-                continue;
-            }
-            if (shadow_hit_blocks(queue, light_ray.colour, hit)) {
-                blocked = true;
-                break;
-            }
-            pop_prioq(queue);
-        }
-    }
+    const Object_Search* search = frame.object_search.get();
+    const bool blocked = search != nullptr ? light_blocked_searched(*search, light, light_ray, queue)
+                                           : light_blocked_exhaustive(light, light_ray, queue);
     trace().in_shadow_test = 0;
     return blocked;
 }

@@ -5,8 +5,10 @@
 //   END_SPHERE
 #include "shapes/sphere.h"
 
+#include <cmath>
 #include <cstdio>
 
+#include "geometry/bounding_box.h"
 #include "geometry/prioq.h"
 #include "geometry/scene_arena.h"
 #include "platform/math_errors.h"
@@ -149,6 +151,15 @@ void Sphere::scale(const Vector& factors, Scene_Arena& arena) {
     set_radius(factors.x * radius);
     scale_texture(shape_texture, factors, arena);
 }
+
+// Hits lie within the radius; inside accepts points up to the depth tolerance beyond it. An
+// inverted sphere's inside has no bound.
+bool Sphere::bounding_box(Bounding_Box& box) const {
+    if (inverted != 0) return false;
+    return padded_ball_box(center, std::sqrt(radius_squared + depth_tolerance), box);
+}
+
+void Sphere::add_miss_counts(Miss_Counts& counts) const { counts.count(&Statistics::sphere_tests); }
 
 void Sphere::invert() { inverted = inverted == 0 ? 1 : 0; }
 

@@ -34,6 +34,8 @@ struct Sphere : Shape {
     void scale(const Vector& factors, Scene_Arena& arena) override;
     void invert() override;
     void prepare_for_trace(const Trace_Preparation& preparation) override;
+    bool bounding_box(Bounding_Box& box) const override;
+    void add_miss_counts(Miss_Counts& counts) const override;
 
     // Sets radius, radius_squared and inverse_radius together. A negative radius turns the
     // normal inward.

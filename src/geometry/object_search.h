@@ -1,0 +1,80 @@
+// The bounding hierarchy over a list of objects (the frame's list or a composite's members):
+// which objects a ray can hit, in list order, and what the objects it skips would have counted.
+//
+// Skipping must not show anywhere. An object is skipped only when the ray misses its box, and
+// then a test would have failed and counted exactly its miss counts; those are added instead.
+// Objects without a box are candidates for every ray. Candidates come in list order, so nearest
+// hits, ties, queue contents and shadow filtering are those of testing the whole list.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "geometry/bounding_box.h"
+
+namespace lumiko {
+
+struct Object;
+
+class Object_Search {
+  public:
+    // Over the list starting at `head`, linked by next_object. With `shadow_prefixes`, also the
+    // sums of miss counts over every start of the list, for searches that stop early.
+    Object_Search(Object* head, bool shadow_prefixes);
+
+    std::uint32_t size() const { return static_cast<std::uint32_t>(objects_.size()); }
+    Object* object(std::uint32_t index) const { return objects_[index]; }
+    const Miss_Counts& miss_counts(std::uint32_t index) const { return miss_[index]; }
+    // The miss counts of the whole list.
+    const Miss_Counts& total_miss_counts() const { return total_miss_; }
+    // The miss counts of objects 0 ... count − 1 (built with shadow_prefixes).
+    const Miss_Counts& prefix_miss_counts(std::uint32_t count) const { return prefixes_[count]; }
+    // The position of `object` in the list, or size() when it is not in it.
+    std::uint32_t position_of(const Object* object) const;
+
+    // Appends to `out` the positions, in increasing order, of every object the ray may hit.
+    void find_candidates(const Ray& ray, std::vector<std::uint32_t>& out) const;
+
+  private:
+    struct Node {
+        Bounding_Box box;
+        // A leaf holds items first_item ... first_item + item_count − 1; an inner node has
+        // item_count 0 and its children at first_item and first_item + 1.
+        std::uint32_t first_item = 0;
+        std::uint32_t item_count = 0;
+    };
+    struct Item {
+        Bounding_Box box;
+        std::uint32_t position;
+    };
+
+    void build(std::uint32_t index, std::uint32_t begin, std::uint32_t end);
+
+    std::vector<Object*> objects_;
+    std::vector<Miss_Counts> miss_;
+    Miss_Counts total_miss_;
+    std::vector<Miss_Counts> prefixes_;
+    std::vector<std::uint32_t> unboxed_;  // positions of objects without a box
+    std::vector<Item> items_;
+    std::vector<Node> nodes_;
+};
+
+// The calling thread's scratch list of candidate positions. Searches nest (a composite inside
+// the frame's list, a shadow ray while shading), so each takes the part past what is already
+// there and gives it back when it ends; the list keeps its capacity, so tracing allocates
+// nothing once it has grown.
+class Candidate_List {
+  public:
+    Candidate_List(const Object_Search& search, const Ray& ray);
+    ~Candidate_List();
+    Candidate_List(const Candidate_List&) = delete;
+    Candidate_List& operator=(const Candidate_List&) = delete;
+
+    std::size_t size() const;
+    std::uint32_t operator[](std::size_t i) const;
+
+  private:
+    std::size_t start_;
+};
+
+}  // namespace lumiko
