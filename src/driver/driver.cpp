@@ -18,6 +18,7 @@
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "render/frame.h"
+#include "render/line_farm.h"
 #include "render/render_loop.h"
 #include "run/close_down.h"
 #include "run/exit_request.h"
@@ -183,7 +184,11 @@ void run_sequence(int argc, const char* const* argv) {
     parse_frame(frame, scene_arena);
     close_scene_file();
     const bool exhaustive = exhaustive_search_required();
-    prepare_frame_for_trace(frame, 1, !exhaustive);
+    // The randomness dither draws in pixel order, so it keeps one worker; the render loop's own
+    // records count as one more worker for the shapes' per-worker stores.
+    const int workers = exhaustive || frame.randomness_used ? 1 : requested_worker_count();
+    render_state.worker_count = workers;
+    prepare_frame_for_trace(frame, workers > 1 ? workers + 1 : 1, !exhaustive);
 
     if (options.has(display)) {
         std::printf("Displaying...\n");

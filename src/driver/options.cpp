@@ -110,6 +110,20 @@ void read_options_from(const char* file_name) {
 
 }  // namespace
 
+bool read_threads_option(std::string_view word) {
+    constexpr std::string_view name = "--threads=";
+    if (word.substr(0, name.size()) != name) return false;
+    long count = 0;
+    const std::string value(word.substr(name.size()));
+    if (!value.empty() && value.find_first_not_of("0123456789") == std::string::npos &&
+        read_integer(value, count) && count >= 1 && count <= largest_thread_count) {
+        options.thread_count = static_cast<int>(count);
+    } else {
+        std::fprintf(stderr, "\nInvalid option: %s\n\n", std::string(word).c_str());
+    }
+    return true;
+}
+
 void reset_options() {
     options = Options{};
     file_name_arguments = 0;
@@ -256,6 +270,7 @@ void read_option_sources(int argc, const char* const* argv) {
     read_options_from("lumiko.def");
     if (const char* environment = std::getenv("LUMIKOOPT")) parse_option_line(environment);
     for (int i = 1; i < argc; ++i) {
+        if (read_threads_option(argv[i])) continue;
         if (argv[i][0] == '+' || argv[i][0] == '-') {
             apply_option(argv[i]);
         } else {

@@ -16,6 +16,9 @@ void reset_options();
 // The defaults file "lumiko.def", the environment variable "LUMIKOOPT", then the command-line
 // arguments after the program's name.
 void read_option_sources(int argc, const char* const* argv);
+// A command-line word "--threads=N" (1 <= N <= 64) sets the number of workers; any other N
+// prints "Invalid option" and is skipped. False for every other word.
+bool read_threads_option(std::string_view word);
 // One word: a sign, a letter (either case) and the option's text.
 void apply_option(std::string_view word);
 // Splits a line into option words and applies each; stops at the end or at a NUL character.

@@ -22,6 +22,8 @@ struct Frame {
     double antialias_threshold = 0.3;
     double fog_distance = 0.0;  // 0: no fog
     Colour fog_colour{};
+    // Some texture has a non-zero randomness, whose draws follow the order of the pixels.
+    bool randomness_used = false;
     // The bounding hierarchy over `objects`; empty when every object is tested on every ray.
     std::shared_ptr<const Object_Search> object_search;
 };

@@ -16,6 +16,7 @@
 #include "render/colour_ops.h"
 #include "render/frame.h"
 #include "render/lighting.h"
+#include "render/line_farm.h"
 #include "run/close_down.h"
 #include "run/exit_request.h"
 #include "run/options.h"
@@ -91,6 +92,15 @@ void check_for_stop() {
         close_everything();
         throw Exit_Request{0};
     }
+    if (const int signal_number = stop_signal; signal_number != 0) {
+        close_everything();
+        throw Exit_Request{128 + signal_number};
+    }
+}
+
+// While the render loop waits for a worker's line: a stop signal ends the run there as between
+// pixels. The key is read between pixels only, as without workers.
+void check_for_stop_signal() {
     if (const int signal_number = stop_signal; signal_number != 0) {
         close_everything();
         throw Exit_Request{128 + signal_number};
@@ -211,18 +221,38 @@ void render(File_Handle* output) {
     // Antialiasing compares each pixel with the one above, so it traces the line above the
     // first one too; that line is neither plotted nor written.
     const int first_line = antialiasing() ? options.start_line - 1 : options.start_line;
-    for (int y = first_line; y < options.end_line; ++y) {
-        print_line_progress(y);
-        for (int x = 0; x < width; ++x) {
-            check_for_stop();
-            ++trace().statistics.pixels;
-            Colour colour;
-            trace_pixel(width, height, y, x, primary_ray, colour);
-            s.current_line[x] = colour;
-            if (antialiasing()) antialias_pixel(x, y, colour);
-            if (y != options.start_line - 1) plot(x, y, colour);
+    if (s.worker_count > 1 && first_line < options.end_line && width > 0) {
+        // Workers trace the lines; this loop takes them in order and goes over each pixel as
+        // the loop below does after tracing it, so antialiasing (which compares a pixel with
+        // its supersampled neighbours) runs in the same order on the same colours.
+        Line_Farm farm(s.worker_count, first_line, options.end_line, width);
+        for (int y = first_line; y < options.end_line; ++y) {
+            print_line_progress(y);
+            farm.take_line(y, std::span<Colour>(s.current_line).first(width),
+                           check_for_stop_signal);
+            for (int x = 0; x < width; ++x) {
+                check_for_stop();
+                Colour colour = s.current_line[x];
+                if (antialiasing()) antialias_pixel(x, y, colour);
+                if (y != options.start_line - 1) plot(x, y, colour);
+            }
+            finish_line(y, output);
         }
-        finish_line(y, output);
+        farm.finish(trace().statistics);
+    } else {
+        for (int y = first_line; y < options.end_line; ++y) {
+            print_line_progress(y);
+            for (int x = 0; x < width; ++x) {
+                check_for_stop();
+                ++trace().statistics.pixels;
+                Colour colour;
+                trace_pixel(width, height, y, x, primary_ray, colour);
+                s.current_line[x] = colour;
+                if (antialiasing()) antialias_pixel(x, y, colour);
+                if (y != options.start_line - 1) plot(x, y, colour);
+            }
+            finish_line(y, output);
+        }
     }
     // The last line traced is final now. With nothing traced there is nothing to write: a
     // continued trace that was already complete must not gain a copy of its last line.

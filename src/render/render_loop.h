@@ -34,6 +34,8 @@ struct Render_State {
     // The record the primary rays of this thread's trace go through; its `initial` is the view
     // point's location.
     Ray primary_ray;
+    // Worker threads that trace lines ahead; 1 traces every line on the calling thread.
+    int worker_count = 1;
 };
 
 extern Render_State render_state;

@@ -36,11 +36,17 @@ struct Options {
     std::string output_file_name;
     std::vector<std::string> library_directories;
     std::int16_t case_mode = case_optional;
+    // Workers asked for with --threads=N; 0 when none were (LUMIKO_THREADS or the machine's
+    // cores decide).
+    int thread_count = 0;
 
     bool has(Option_Flag f) const { return (option_flags & f) != 0; }
 };
 
 extern Options options;
+
+// The most workers a run starts.
+inline constexpr int largest_thread_count = 64;
 
 // Back to the start-up values.
 inline void reset_option_values() { options = Options{}; }

@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "geometry/scene_arena.h"
+#include "render/frame.h"
 #include "scene/parser_framework.h"
 #include "scene/tokenizer.h"
 #include "textures/colour_map.h"
@@ -199,6 +200,11 @@ Texture* parse_texture() {
                 break;
             case FLOAT_TOKEN:
                 block.writable().randomness = token.token_float;
+                // The dither draws from one sequence in pixel order: such a scene is traced by
+                // one worker.
+                if (token.token_float != 0.0 && parse_state.frame != nullptr) {
+                    parse_state.frame->randomness_used = true;
+                }
                 break;
             case ROUGHNESS_TOKEN: {
                 double value = clamp_to(parse_float(), 0.001, 1.0);

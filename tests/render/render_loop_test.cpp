@@ -350,6 +350,7 @@ class Continue_Trace : public Render_Loop_Test,
         reset_driver_state();
         reset_image_files();
         render_state.key_waiting = scripted_key;
+        render_state.worker_count = workers;
         key_tests = 0;
         press_key_at = 0;
         options.option_flags &= static_cast<std::uint16_t>(~continue_trace);
@@ -361,6 +362,7 @@ class Continue_Trace : public Render_Loop_Test,
 
     Temp_Dir dir;
     Bytes at_stop;
+    int workers = 1;  // worker threads of the runs
     int base_width = 0;
     int base_height = 0;
 };
@@ -382,6 +384,29 @@ TEST_P(Continue_Trace, AbortedAndContinuedEqualsUninterrupted) {
     EXPECT_EQ(options.start_line, 2);
     EXPECT_EQ(trace().statistics.pixels, 8 * 4);
     EXPECT_EQ(contents(resumed), expected);
+}
+
+// With three workers tracing ahead, the key stops the run at the same pixel of the render loop
+// and leaves the same lines; continuing with workers again gives the uninterrupted file.
+TEST_P(Continue_Trace, WorkersStopAndContinueAsOneDoes) {
+    const std::string whole = name("whole");
+    const std::string resumed = name("resumed");
+    ASSERT_EQ(first_run(whole, 0), -1);
+    const Bytes expected = contents(whole);
+
+    workers = 3;
+    prepare_frame_for_trace(frame, workers + 1, true);
+    ASSERT_EQ(first_run(resumed, 8 * 3 + 4), 0);
+    EXPECT_EQ(at_stop.size(), file_size_for(2));
+    EXPECT_EQ(continued_run(resumed), -1);
+    EXPECT_EQ(options.start_line, 2);
+    EXPECT_EQ(trace().statistics.pixels, 8 * 4);
+    EXPECT_EQ(contents(resumed), expected);
+
+    // And a whole run with workers writes the same file.
+    const std::string parallel = name("parallel");
+    ASSERT_EQ(first_run(parallel, 0), -1);
+    EXPECT_EQ(contents(parallel), expected);
 }
 
 TEST_P(Continue_Trace, ContinuingACompleteTraceChangesNothing) {
