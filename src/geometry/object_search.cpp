@@ -13,7 +13,8 @@ namespace {
 thread_local std::vector<std::uint32_t> candidate_scratch;
 
 // Leaves hold this many objects at most.
-constexpr std::uint32_t leaf_size = 2;
+constexpr std::uint32_t leaf_size = 4;
+constexpr int max_sah_depth = 40;
 
 Vector box_centre(const Bounding_Box& box) { return 0.5 * (box.lower + box.upper); }
 
@@ -41,12 +42,13 @@ Object_Search::Object_Search(Object* head, bool shadow_prefixes) {
     if (!items_.empty()) {
         nodes_.reserve(2 * items_.size());
         nodes_.emplace_back();
-        build(0, 0, static_cast<std::uint32_t>(items_.size()));
+        build(0, 0, static_cast<std::uint32_t>(items_.size()), 0);
     }
 }
 
 // Fills node `index` with items begin ... end − 1 and builds its children.
-void Object_Search::build(std::uint32_t index, std::uint32_t begin, std::uint32_t end) {
+void Object_Search::build(std::uint32_t index, std::uint32_t begin, std::uint32_t end,
+                          int depth) {
     Bounding_Box box = items_[begin].box;
     Bounding_Box centres{box_centre(box), box_centre(box)};
     for (std::uint32_t i = begin + 1; i < end; ++i) {
@@ -60,23 +62,83 @@ void Object_Search::build(std::uint32_t index, std::uint32_t begin, std::uint32_
         nodes_[index].item_count = end - begin;
         return;
     }
-    // Split at the median of the centres along the longest side of their extent.
-    const Vector extent = centres.upper - centres.lower;
-    const int axis = extent.x >= extent.y && extent.x >= extent.z ? 0 : extent.y >= extent.z ? 1 : 2;
-    const std::uint32_t middle = begin + (end - begin) / 2;
-    std::nth_element(items_.begin() + begin, items_.begin() + middle, items_.begin() + end,
-                     [axis](const Item& a, const Item& b) {
-                         const double ca = axis_value(box_centre(a.box), axis);
-                         const double cb = axis_value(box_centre(b.box), axis);
-                         return ca < cb || (ca == cb && a.position < b.position);
-                     });
+    // Past a depth that a balanced tree of 2^40 leaves reaches, halve: the search's stack
+    // holds a path of the tree.
+    const std::uint32_t middle = split(begin, end, centres, depth < max_sah_depth);
     const std::uint32_t children = static_cast<std::uint32_t>(nodes_.size());
     nodes_.emplace_back();
     nodes_.emplace_back();
     nodes_[index].first_item = children;
     nodes_[index].item_count = 0;
-    build(children, begin, middle);
-    build(children + 1, middle, end);
+    build(children, begin, middle, depth + 1);
+    build(children + 1, middle, end, depth + 1);
+}
+
+static double box_area(const Bounding_Box& box) {
+    const Vector d = box.upper - box.lower;
+    return d.x * d.y + d.y * d.z + d.z * d.x;
+}
+
+// Where to split items begin ... end − 1 (more than a leaf holds): along the longest side of the
+// centres' extent, at the bin boundary with the least surface-area cost (the expected number of
+// boxes a ray meets below), or at the median when the centres coincide.
+std::uint32_t Object_Search::split(std::uint32_t begin, std::uint32_t end,
+                                   const Bounding_Box& centres, bool by_cost) {
+    const Vector extent = centres.upper - centres.lower;
+    const int axis = extent.x >= extent.y && extent.x >= extent.z ? 0 : extent.y >= extent.z ? 1 : 2;
+    const double low = axis_value(centres.lower, axis);
+    const double width = axis_value(extent, axis);
+    const auto by_centre = [axis](const Item& a, const Item& b) {
+        const double ca = axis_value(box_centre(a.box), axis);
+        const double cb = axis_value(box_centre(b.box), axis);
+        return ca < cb || (ca == cb && a.position < b.position);
+    };
+    if (by_cost && width > 0.0) {
+        constexpr int bins = 16;
+        std::array<Bounding_Box, bins> bin_boxes;
+        std::array<std::uint32_t, bins> bin_counts{};
+        const auto bin_of = [&](const Item& item) {
+            const int b = static_cast<int>(bins * ((axis_value(box_centre(item.box), axis) - low) / width));
+            return std::clamp(b, 0, bins - 1);
+        };
+        for (std::uint32_t i = begin; i < end; ++i) {
+            const int b = bin_of(items_[i]);
+            bin_boxes[b] = bin_counts[b] == 0 ? items_[i].box : box_union(bin_boxes[b], items_[i].box);
+            ++bin_counts[b];
+        }
+        // Costs of the splits after bin k, from the left and from the right.
+        std::array<double, bins> left_cost{};
+        Bounding_Box running{};
+        std::uint32_t count = 0;
+        for (int k = 0; k < bins - 1; ++k) {
+            if (bin_counts[k] != 0) running = count == 0 ? bin_boxes[k] : box_union(running, bin_boxes[k]);
+            count += bin_counts[k];
+            left_cost[k] = count == 0 ? 0.0 : box_area(running) * count;
+        }
+        double best_cost = INFINITY;
+        int best = -1;
+        count = 0;
+        for (int k = bins - 1; k > 0; --k) {
+            if (bin_counts[k] != 0) running = count == 0 ? bin_boxes[k] : box_union(running, bin_boxes[k]);
+            count += bin_counts[k];
+            const std::uint32_t left_count = (end - begin) - count;
+            if (count == 0 || left_count == 0) continue;
+            const double cost = left_cost[k - 1] + box_area(running) * count;
+            if (cost < best_cost) {
+                best_cost = cost;
+                best = k;
+            }
+        }
+        if (best > 0) {
+            const auto first_right =
+                std::partition(items_.begin() + begin, items_.begin() + end,
+                               [&](const Item& item) { return bin_of(item) < best; });
+            return static_cast<std::uint32_t>(first_right - items_.begin());
+        }
+    }
+    const std::uint32_t middle = begin + (end - begin) / 2;
+    std::nth_element(items_.begin() + begin, items_.begin() + middle, items_.begin() + end, by_centre);
+    return middle;
 }
 
 std::uint32_t Object_Search::position_of(const Object* object) const {
@@ -92,16 +154,18 @@ void Object_Search::find_candidates(const Ray& ray, std::vector<std::uint32_t>& 
     }
     if (!nodes_.empty()) {
         const Box_Ray box_ray = make_box_ray(ray);
-        // A median split halves the items at every level, so 64 entries hold any tree.
+        // The stack holds one path of the tree and the siblings beside it: at most 40 levels
+        // split by cost, then halving levels, well under 64 for any list that fits in memory.
         std::array<std::uint32_t, 64> stack;
         int top = 0;
-        stack[top++] = 0;
+        // Only nodes whose box the ray meets are pushed: the children are tested together.
+        if (ray_meets_box(box_ray, nodes_[0].box)) stack[top++] = 0;
         while (top > 0) {
             const Node& node = nodes_[stack[--top]];
-            if (!ray_meets_box(box_ray, node.box)) continue;
             if (node.item_count == 0) {
-                stack[top++] = node.first_item + 1;
-                stack[top++] = node.first_item;
+                const std::uint32_t left = node.first_item;
+                if (ray_meets_box(box_ray, nodes_[left + 1].box)) stack[top++] = left + 1;
+                if (ray_meets_box(box_ray, nodes_[left].box)) stack[top++] = left;
                 continue;
             }
             for (std::uint32_t i = node.first_item; i < node.first_item + node.item_count; ++i) {

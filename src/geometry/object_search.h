@@ -48,7 +48,9 @@ class Object_Search {
         std::uint32_t position;
     };
 
-    void build(std::uint32_t index, std::uint32_t begin, std::uint32_t end);
+    void build(std::uint32_t index, std::uint32_t begin, std::uint32_t end, int depth);
+    std::uint32_t split(std::uint32_t begin, std::uint32_t end, const Bounding_Box& centres,
+                        bool by_cost);
 
     std::vector<Object*> objects_;
     std::vector<Miss_Counts> miss_;
