@@ -174,20 +174,12 @@ void Object_Search::find_candidates(const Ray& ray, std::vector<std::uint32_t>& 
         }
     }
     out.insert(out.end(), unboxed_.begin(), unboxed_.end());
-    std::sort(out.begin() + static_cast<std::ptrdiff_t>(start), out.end());
+    if (out.size() - start > 1) std::sort(out.begin() + static_cast<std::ptrdiff_t>(start), out.end());
 }
 
 Candidate_List::Candidate_List(const Object_Search& search, const Ray& ray)
-    : start_(candidate_scratch.size()) {
-    search.find_candidates(ray, candidate_scratch);
-}
-
-Candidate_List::~Candidate_List() { candidate_scratch.resize(start_); }
-
-std::size_t Candidate_List::size() const { return candidate_scratch.size() - start_; }
-
-std::uint32_t Candidate_List::operator[](std::size_t i) const {
-    return candidate_scratch[start_ + i];
+    : list_(&candidate_scratch), start_(candidate_scratch.size()) {
+    search.find_candidates(ray, *list_);
 }
 
 }  // namespace lumiko

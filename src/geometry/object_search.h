@@ -68,14 +68,16 @@ class Object_Search {
 class Candidate_List {
   public:
     Candidate_List(const Object_Search& search, const Ray& ray);
-    ~Candidate_List();
+    ~Candidate_List() { list_->resize(start_); }
     Candidate_List(const Candidate_List&) = delete;
     Candidate_List& operator=(const Candidate_List&) = delete;
 
-    std::size_t size() const;
-    std::uint32_t operator[](std::size_t i) const;
+    std::size_t size() const { return list_->size() - start_; }
+    // Read through the list each time: a nested search may have moved its storage.
+    std::uint32_t operator[](std::size_t i) const { return (*list_)[start_ + i]; }
 
   private:
+    std::vector<std::uint32_t>* list_;
     std::size_t start_;
 };
 
