@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test. With --sanitize, in a separate build with the address
 # and undefined-behaviour sanitizers. With --thread, in a build with the thread sanitizer, the
-# tests of the render workers and the render loop only.
+# tests of the render workers, the render loop and the equality of runs with several workers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh
@@ -16,7 +16,7 @@ case "${1:-}" in
     --thread)
         dir=build-thread
         flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMIKO_SANITIZE_THREAD=ON)
-        select=(-R 'Render_Worker|Render_Loop|Lighting|Refraction|Antialias')
+        select=(-R 'Render_Worker|Render_Loop|Continue_Trace|Search_Equality|Lighting|Refraction|Antialias')
         ;;
 esac
 cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
