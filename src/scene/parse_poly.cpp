@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <new>
 
-#include "driver/exit_request.h"
+#include "run/exit_request.h"
 #include "scene/parser_framework.h"
 #include "scene/shape_blocks.h"
 #include "scene/tokenizer.h"

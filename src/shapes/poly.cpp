@@ -8,9 +8,9 @@
 
 #include <algorithm>
 
-#include "driver/statistics.h"
 #include "geometry/prioq.h"
 #include "geometry/scene_arena.h"
+#include "run/trace_state.h"
 #include "shapes/root_solvers.h"
 
 namespace lumiko {
@@ -201,11 +201,11 @@ int intersect_quartic_poly(const Ray& ray, const Poly& poly, double* roots) {
 }
 
 bool Poly::all_intersections(const Ray& ray, Prioq& queue) {
-    ++statistics.poly_tests;
+    ++trace().statistics.poly_tests;
     double roots[16];
     const int count = order == 4 ? intersect_quartic_poly(ray, *this, roots)
                                  : poly_intersect(order, ray, coefficients.data(), roots);
-    if (count > 0) ++statistics.poly_succeeded;
+    if (count > 0) ++trace().statistics.poly_succeeded;
     bool pushed = false;
     for (int r = 0; r < count; ++r) {
         const double depth = roots[r];

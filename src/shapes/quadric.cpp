@@ -5,11 +5,10 @@
 //   END_QUADRIC
 #include "shapes/quadric.h"
 
-#include "driver/statistics.h"
 #include "geometry/prioq.h"
 #include "geometry/scene_arena.h"
-#include "geometry/trace_state.h"
 #include "platform/math_errors.h"
+#include "run/trace_state.h"
 #include "textures/texture.h"
 
 namespace lumiko {
@@ -18,16 +17,24 @@ Quadric* create_quadric(Scene_Arena& arena) { return arena.make<Quadric>(); }
 
 namespace {
 
-double constant_part(const Quadric& q, const Ray& ray) {
-    return q.square_terms.x * ray.initial_2.x + q.square_terms.y * ray.initial_2.y +
-           q.square_terms.z * ray.initial_2.z + q.linear_terms.x * ray.initial.x +
-           q.linear_terms.y * ray.initial.y + q.linear_terms.z * ray.initial.z + q.constant;
+// A x0² + B y0² + C z0² + G x0 + H y0 + I z0 + J; `squares` holds x0², y0², z0².
+double constant_part(const Quadric& q, const Vector& origin, const Vector& squares) {
+    return q.square_terms.x * squares.x + q.square_terms.y * squares.y +
+           q.square_terms.z * squares.z + q.linear_terms.x * origin.x +
+           q.linear_terms.y * origin.y + q.linear_terms.z * origin.z + q.constant;
 }
 
 }  // namespace
 
-bool intersect_quadric(const Ray& ray, Quadric& quadric, double& depth1, double& depth2) {
-    ++statistics.quadric_tests;
+void Quadric::prepare_for_trace(const Trace_Preparation& preparation) {
+    const Vector& o = preparation.view_location;
+    cache.origin = o;
+    cache.constant_part = constant_part(*this, o, {o.x * o.x, o.y * o.y, o.z * o.z});
+    cache.primary_cached = 1;
+}
+
+bool intersect_quadric(const Ray& ray, const Quadric& quadric, double& depth1, double& depth2) {
+    ++trace().statistics.quadric_tests;
     if (ray.quadric_terms_valid == 0) make_ray_quadric_terms(ray);
     const Vector& sq = quadric.square_terms;
     const Vector& mx = quadric.mixed_terms;
@@ -43,18 +50,10 @@ bool intersect_quadric(const Ray& ray, Quadric& quadric, double& depth1, double&
                             sq.z * ray.initial_x_direction.z) +
                      ln.x * d.x + ln.y * d.y + ln.z * d.z + mx.x * ray.mixed_xy.x +
                      mx.y * ray.mixed_xy.y + mx.z * ray.mixed_xy.z;
-    double k;
-    if (is_primary_ray(ray)) {
-        Quadric_Primary_Cache& cache = quadric.cache;
-        if (cache.primary_cached == 0 || !(cache.origin == ray.initial)) {
-            cache.origin = ray.initial;
-            cache.constant_part = constant_part(quadric, ray);
-            cache.primary_cached = 1;
-        }
-        k = cache.constant_part;
-    } else {
-        k = constant_part(quadric, ray);
-    }
+    const Quadric_Primary_Cache& cache = quadric.cache;
+    const double k = is_primary_ray(ray) && cache.primary_cached != 0 && cache.origin == ray.initial
+                         ? cache.constant_part
+                         : constant_part(quadric, ray.initial, ray.initial_2);
     const double c = k + mx.x * ray.initial_xy.x + mx.y * ray.initial_xy.y + mx.z * ray.initial_xy.z;
 
     if (a != 0.0) {
@@ -75,7 +74,7 @@ bool intersect_quadric(const Ray& ray, Quadric& quadric, double& depth1, double&
     } else {
         return false;
     }
-    ++statistics.quadric_succeeded;
+    ++trace().statistics.quadric_succeeded;
     return true;
 }
 

@@ -8,8 +8,8 @@
 
 namespace lumiko {
 
-// A x0² + B y0² + C z0² + G x0 + H y0 + I z0 + J for the primary ray's origin, keyed to that
-// origin as the sphere's cache is.
+// A x0² + B y0² + C z0² + G x0 + H y0 + I z0 + J for the view point, computed before tracing and
+// only read afterwards, for the primary ray record starting at that same `origin`.
 struct Quadric_Primary_Cache {
     Vector origin;
     double constant_part = 0.0;
@@ -30,6 +30,7 @@ struct Quadric : Shape {
     void scale(const Vector& factors, Scene_Arena& arena) override;
     // Negates the coefficients: there is no inverted flag.
     void invert() override;
+    void prepare_for_trace(const Trace_Preparation& preparation) override;
 
     Vector square_terms{1, 1, 1};  // A, B, C
     Vector mixed_terms{0, 0, 0};   // D (xy), E (xz), F (yz)
@@ -45,7 +46,7 @@ Quadric* create_quadric(Scene_Arena& arena);
 
 // True on a hit, with both accepted depths (equal when only one lies in the depth window).
 // Counts Quadric tests and Quadric succeeded.
-bool intersect_quadric(const Ray& ray, Quadric& quadric, double& depth1, double& depth2);
+bool intersect_quadric(const Ray& ray, const Quadric& quadric, double& depth1, double& depth2);
 
 // The symmetric form Q = p·M·pᵀ for p = (x, y, z, 1), filled in the upper triangle only, and
 // its inverse, which folds both triangles back into the coefficients.

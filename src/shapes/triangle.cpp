@@ -8,10 +8,9 @@
 
 #include <utility>
 
-#include "driver/statistics.h"
 #include "geometry/prioq.h"
 #include "geometry/scene_arena.h"
-#include "geometry/trace_state.h"
+#include "run/trace_state.h"
 #include "textures/texture.h"
 
 namespace lumiko {
@@ -135,21 +134,20 @@ void compute_smooth_data(Smooth_Triangle& t) {
     t.perp_scaled = w * (-1.0 / s);
 }
 
-bool intersect_triangle(const Ray& ray, Triangle& triangle, double& depth) {
-    ++statistics.triangle_tests;
+void Triangle::prepare_for_trace(const Trace_Preparation& preparation) {
+    cache.origin = preparation.view_location;
+    cache.normal_dot_origin = -(dot(normal_vector, cache.origin) + distance);
+    cache.primary_cached = 1;
+}
+
+bool intersect_triangle(const Ray& ray, const Triangle& triangle, double& depth) {
+    ++trace().statistics.triangle_tests;
     const Vector& n = triangle.normal_vector;
-    double numerator;
-    if (is_primary_ray(ray)) {
-        Triangle_Primary_Cache& cache = triangle.cache;
-        if (cache.primary_cached == 0 || !(cache.origin == ray.initial)) {
-            cache.origin = ray.initial;
-            cache.normal_dot_origin = -(dot(n, ray.initial) + triangle.distance);
-            cache.primary_cached = 1;
-        }
-        numerator = cache.normal_dot_origin;
-    } else {
-        numerator = -(dot(n, ray.initial) + triangle.distance);
-    }
+    const Triangle_Primary_Cache& cache = triangle.cache;
+    const double numerator =
+        is_primary_ray(ray) && cache.primary_cached != 0 && cache.origin == ray.initial
+            ? cache.normal_dot_origin
+            : -(dot(n, ray.initial) + triangle.distance);
     const double normal_dot_direction = dot(n, ray.direction);
     if (normal_dot_direction > -depth_tolerance && normal_dot_direction < depth_tolerance) {
         return false;
@@ -166,7 +164,7 @@ bool intersect_triangle(const Ray& ray, Triangle& triangle, double& depth) {
     const bool within = edge_side(a, b, q) >= 0.0 && edge_side(b, c, q) >= 0.0 &&
                         edge_side(c, a, q) >= 0.0;
     if (within == (triangle.inverted != 0)) return false;
-    ++statistics.triangle_succeeded;
+    ++trace().statistics.triangle_succeeded;
     return true;
 }
 

@@ -8,7 +8,8 @@
 
 namespace lumiko {
 
-// −(N · O + d) for the primary ray's origin O, keyed to that origin as the sphere's cache is.
+// −(N · O + d) for the view point O, computed before tracing and only read afterwards, for the
+// primary ray record starting at that same `origin`. Every worker shares it.
 struct Triangle_Primary_Cache {
     Vector origin;
     double normal_dot_origin = 0.0;
@@ -30,6 +31,7 @@ struct Triangle : Shape {
     void scale(const Vector& factors, Scene_Arena& arena) override;
     // An inverted triangle is its plane with a triangular hole.
     void invert() override;
+    void prepare_for_trace(const Trace_Preparation& preparation) override;
 
     Vector normal_vector{0, 1, 0};  // unit normal of the facet's plane
     double distance = 0.0;          // d in N · P + d = 0
@@ -75,6 +77,6 @@ void find_dominant_axis(Triangle& triangle);
 void compute_smooth_data(Smooth_Triangle& triangle);
 
 // True on a hit, with its depth. Counts Triangle tests and Triangle succeeded.
-bool intersect_triangle(const Ray& ray, Triangle& triangle, double& depth);
+bool intersect_triangle(const Ray& ray, const Triangle& triangle, double& depth);
 
 }  // namespace lumiko

@@ -136,8 +136,8 @@ TEST_F(Poly_Test, OrderTwoSphereHitsLikeTheSphere) {
     EXPECT_EQ(hits[0].object, owner);
     // From inside the negative root is dropped, and the test still counts as succeeded.
     EXPECT_EQ(hit_depths(*p, make_ray({0, 0, 0}, {0, 0, 1})), (std::vector<double>{1.0}));
-    EXPECT_EQ(statistics.poly_tests, 2);
-    EXPECT_EQ(statistics.poly_succeeded, 2);
+    EXPECT_EQ(trace().statistics.poly_tests, 2);
+    EXPECT_EQ(trace().statistics.poly_succeeded, 2);
 }
 
 TEST_F(Poly_Test, RootsBelowTheDepthWindowAreNotHits) {
@@ -146,14 +146,14 @@ TEST_F(Poly_Test, RootsBelowTheDepthWindowAreNotHits) {
               (std::vector<double>{2.0}));
     // Leaving it outward: only the speck, which is no hit, though the test succeeded.
     EXPECT_TRUE(hit_depths(*unit_sphere(), make_ray({0, 0, -1}, {0, 0, -1})).empty());
-    EXPECT_EQ(statistics.poly_succeeded, 2);
+    EXPECT_EQ(trace().statistics.poly_succeeded, 2);
 }
 
 TEST_F(Poly_Test, LinearTermsOnlyGiveOneRoot) {
     Poly* p = poly(2, {{0, 1, 0, 1}, {0, 0, 0, -2}});  // y = 2
     EXPECT_EQ(hit_depths(*p, make_ray({0, 5, 0}, {0, -1, 0})), (std::vector<double>{3.0}));
     EXPECT_TRUE(hit_depths(*p, make_ray({0, 5, 0}, {1, 0, 0})).empty());
-    EXPECT_EQ(statistics.poly_succeeded, 1);
+    EXPECT_EQ(trace().statistics.poly_succeeded, 1);
 }
 
 TEST_F(Poly_Test, HigherOrdersGoThroughTheSturmSolver) {

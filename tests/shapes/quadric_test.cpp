@@ -37,8 +37,8 @@ TEST_F(Quadric_Test, UnitSphereGivesTheSphereDepths) {
     EXPECT_EQ(hits[0].shape, q);
     Sphere* s = sphere({0, 0, 0}, 1);
     EXPECT_EQ(hit_depths(*s, ray), hit_depths(*q, ray));
-    EXPECT_EQ(statistics.quadric_tests, 2);
-    EXPECT_EQ(statistics.quadric_succeeded, 2);
+    EXPECT_EQ(trace().statistics.quadric_tests, 2);
+    EXPECT_EQ(trace().statistics.quadric_succeeded, 2);
 }
 
 TEST_F(Quadric_Test, FromInsideOneHit) {
@@ -61,7 +61,7 @@ TEST_F(Quadric_Test, LinearQuadricIsAPlane) {
 TEST_F(Quadric_Test, RayAlongACylinderAxisMisses) {
     Quadric* q = quadric({1, 0, 1}, {}, {}, -1);
     EXPECT_TRUE(hit_depths(*q, make_ray({0, -5, 0}, {0, 1, 0})).empty());
-    EXPECT_EQ(statistics.quadric_succeeded, 0);
+    EXPECT_EQ(trace().statistics.quadric_succeeded, 0);
     // Across the axis it is hit twice, 1 either side.
     EXPECT_EQ(hit_depths(*q, make_ray({-3, 7, 0}, {1, 0, 0})), (std::vector<double>{2.0, 4.0}));
 }
@@ -73,19 +73,28 @@ TEST_F(Quadric_Test, MixedTermHitsWhereComputedByHand) {
     EXPECT_EQ(hit_depths(*q, make_ray({-2, 0.5, 0}, {1, 0, 0})), (std::vector<double>{4.0}));
 }
 
-TEST_F(Quadric_Test, PrimaryRayCacheIsFilledOnceAndReadAfterwards) {
+TEST_F(Quadric_Test, PrimaryRayCacheIsPreparedForTheViewPoint) {
     Quadric* q = unit_sphere();
-    Ray& primary = trace_state.primary_ray;
-    primary.initial = {0, 0, -5};
-    primary.direction = {0, 0, 1};
-    primary.quadric_terms_valid = 0;
-    EXPECT_EQ(hit_depths(*q, primary), (std::vector<double>{4.0, 6.0}));
+    q->prepare_for_trace({{0, 0, -5}});
     EXPECT_EQ(q->cache.primary_cached, 1);
     EXPECT_EQ(q->cache.constant_part, 24.0);
+    Ray primary;
+    trace().primary_ray = &primary;
+    primary.initial = {0, 0, -5};
+    primary.direction = {0, 0, 1};
+    EXPECT_EQ(hit_depths(*q, primary), (std::vector<double>{4.0, 6.0}));
+    // A value that disagrees with the view point shows that it is read: with k = 0 the origin
+    // seems to lie on the surface, and only the far hit is left.
+    q->cache.constant_part = 0.0;
     primary.direction = normalize({0.1, 0, 1});
     primary.quadric_terms_valid = 0;
-    EXPECT_EQ(hit_depths(*q, primary), hit_depths(*q, make_ray({0, 0, -5}, {0.1, 0, 1})));
-    // A transformation drops the cache.
+    const std::vector<double> read = hit_depths(*q, primary);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_DOUBLE_EQ(read[0], 10.0 * primary.direction.z);
+    // A primary ray from elsewhere, and a transformed quadric, compute afresh.
+    primary.initial = {0, 0, -4};
+    primary.quadric_terms_valid = 0;
+    EXPECT_EQ(hit_depths(*q, primary), hit_depths(*q, make_ray({0, 0, -4}, {0.1, 0, 1})));
     q->translate({1, 0, 0}, arena);
     EXPECT_EQ(q->cache.primary_cached, 0);
 }

@@ -54,8 +54,8 @@ TEST_F(Triangle_Test, FacetInTheXPlane) {
     EXPECT_EQ(hits[0].point, (Vector{0, 0.2, 0.2}));
     EXPECT_EQ(along_minus_x(*t, 0.6, 0.6), none);
     EXPECT_EQ(along_minus_x(*t, 0.5, 0.5), depth_5);  // on the edge counts as inside
-    EXPECT_EQ(statistics.triangle_tests, 3);
-    EXPECT_EQ(statistics.triangle_succeeded, 2);
+    EXPECT_EQ(trace().statistics.triangle_tests, 3);
+    EXPECT_EQ(trace().statistics.triangle_succeeded, 2);
 }
 
 TEST_F(Triangle_Test, OtherWindingIsSwappedAndHitsAlike) {
@@ -101,14 +101,18 @@ TEST_F(Triangle_Test, NothingIsInside) {
     }
 }
 
-TEST_F(Triangle_Test, PrimaryRayCacheIsFilledOnceAndDroppedByAChange) {
+TEST_F(Triangle_Test, PrimaryRayCacheIsPreparedAndDroppedByAChange) {
     Triangle* t = triangle({0, 0, 0}, {0, 1, 0}, {0, 0, 1});
-    Ray& primary = trace_state.primary_ray;
+    t->prepare_for_trace({{5, 0.2, 0.2}});
+    EXPECT_EQ(t->cache.primary_cached, 1);
+    EXPECT_EQ(t->cache.normal_dot_origin, 5.0);  // −(N · O + d), N = (−1, 0, 0)
+    Ray primary;
+    trace().primary_ray = &primary;
     primary.initial = {5, 0.2, 0.2};
     primary.direction = {-1, 0, 0};
     EXPECT_EQ(hit_depths(*t, primary), depth_5);
-    EXPECT_EQ(t->cache.primary_cached, 1);
-    EXPECT_EQ(t->cache.normal_dot_origin, 5.0);  // −(N · O + d), N = (−1, 0, 0)
+    t->cache.normal_dot_origin = 4.0;  // a value that shows whether it is read
+    EXPECT_EQ(hit_depths(*t, primary), (std::vector<double>{4.0}));
     t->translate({-1, 0, 0}, arena);
     EXPECT_EQ(t->cache.primary_cached, 0);
     EXPECT_EQ(hit_depths(*t, primary), (std::vector<double>{6.0}));
