@@ -70,10 +70,9 @@ Shape* parse_polynomial(int order) {
                 parse_error(LEFT_ANGLE_TOKEN);
         }
     }
-    parse_shape_modifiers(*shape, {{END_POLY_TOKEN, END_CUBIC_TOKEN, END_QUARTIC_TOKEN},
-                                   END_POLY_TOKEN,
-                                   true,
-                                   parse_sturm});
+    parse_shape_modifiers(
+        *shape,
+        {{END_POLY_TOKEN, END_CUBIC_TOKEN, END_QUARTIC_TOKEN}, END_POLY_TOKEN, true, parse_sturm});
     return shape;
 }
 

@@ -22,8 +22,8 @@ Shape* parse_quadric_block() {
         quadric->constant = parse_float();
         const Vector& sq = quadric->square_terms;
         const Vector& mx = quadric->mixed_terms;
-        const bool flat = sq.x == 0.0 && sq.y == 0.0 && sq.z == 0.0 && mx.x == 0.0 &&
-                          mx.y == 0.0 && mx.z == 0.0;
+        const bool flat =
+            sq.x == 0.0 && sq.y == 0.0 && sq.z == 0.0 && mx.x == 0.0 && mx.y == 0.0 && mx.z == 0.0;
         quadric->non_zero_square_terms = flat ? 0 : 1;
         shape = quadric;
     } else {

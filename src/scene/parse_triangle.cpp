@@ -1,7 +1,8 @@
 // The TRIANGLE and SMOOTH_TRIANGLE blocks:
 //   TRIANGLE <p1> <p2> <p3>  [modifiers]  END_TRIANGLE
-//   SMOOTH_TRIANGLE <p1> <n1> <p2> <n2> <p3> <n3>  [modifiers]  END_SMOOTH_TRIANGLE (or END_TRIANGLE)
-// and either kind's declared form, a declared triangle in place of the vectors.
+//   SMOOTH_TRIANGLE <p1> <n1> <p2> <n2> <p3> <n3>  [modifiers]  END_SMOOTH_TRIANGLE
+// A smooth triangle may also end with END_TRIANGLE. Either kind takes a declared triangle of its
+// own kind in place of the vectors.
 #include <cstdio>
 
 #include "scene/parser_framework.h"
@@ -67,8 +68,8 @@ Shape* parse_smooth_triangle_block() {
     } else {
         parse_error(LEFT_ANGLE_TOKEN);
     }
-    parse_shape_modifiers(*shape, {{END_SMOOTH_TRIANGLE_TOKEN, END_TRIANGLE_TOKEN},
-                                   END_SMOOTH_TRIANGLE_TOKEN});
+    parse_shape_modifiers(
+        *shape, {{END_SMOOTH_TRIANGLE_TOKEN, END_TRIANGLE_TOKEN}, END_SMOOTH_TRIANGLE_TOKEN});
     return shape;
 }
 

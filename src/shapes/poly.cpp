@@ -52,8 +52,8 @@ int expand_power(int e, const double (&powers)[4][max_poly_order + 1], Sub_Term*
                 const int s = e - p - q - r;
                 const std::int16_t multinomial = static_cast<std::int16_t>(
                     factorial[e] / (factorial[p] * factorial[q] * factorial[r] * factorial[s]));
-                const double factor = multinomial * powers[0][p] * powers[1][q] * powers[2][r] *
-                                       powers[3][s];
+                const double factor =
+                    multinomial * powers[0][p] * powers[1][q] * powers[2][r] * powers[3][s];
                 if (factor == 0.0) continue;
                 out[count++] = {static_cast<std::int8_t>(p), static_cast<std::int8_t>(q),
                                 static_cast<std::int8_t>(r), factor};
@@ -175,9 +175,12 @@ int intersect_quartic_poly(const Ray& ray, const Poly& poly, double* roots) {
     px[0][0] = py[0][0] = pz[0][0] = 1.0;
     for (int i = 1; i <= 4; ++i) {
         for (int e = 0; e <= i; ++e) {
-            px[i][e] = px[i - 1][e] * ray.initial.x + (e > 0 ? px[i - 1][e - 1] * ray.direction.x : 0.0);
-            py[i][e] = py[i - 1][e] * ray.initial.y + (e > 0 ? py[i - 1][e - 1] * ray.direction.y : 0.0);
-            pz[i][e] = pz[i - 1][e] * ray.initial.z + (e > 0 ? pz[i - 1][e - 1] * ray.direction.z : 0.0);
+            px[i][e] =
+                px[i - 1][e] * ray.initial.x + (e > 0 ? px[i - 1][e - 1] * ray.direction.x : 0.0);
+            py[i][e] =
+                py[i - 1][e] * ray.initial.y + (e > 0 ? py[i - 1][e - 1] * ray.direction.y : 0.0);
+            pz[i][e] =
+                pz[i - 1][e] * ray.initial.z + (e > 0 ? pz[i - 1][e - 1] * ray.direction.z : 0.0);
         }
     }
     double by_power[5] = {};  // by_power[e]: the coefficient of t^e
@@ -227,9 +230,8 @@ double evaluate_poly(int order, const double* coefficients, const Vector& point)
     fill_powers(point.y, order, y);
     fill_powers(point.z, order, z);
     double value = 0.0;
-    for_each_term(order, [&](int t, int i, int j, int k) {
-        value += coefficients[t] * x[i] * y[j] * z[k];
-    });
+    for_each_term(
+        order, [&](int t, int i, int j, int k) { value += coefficients[t] * x[i] * y[j] * z[k]; });
     return value > -1e-5 && value < 1e-5 ? 0.0 : value;
 }
 

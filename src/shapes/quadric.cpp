@@ -54,7 +54,8 @@ bool intersect_quadric(const Ray& ray, const Quadric& quadric, double& depth1, d
     const double k = is_primary_ray(ray) && cache.primary_cached != 0 && cache.origin == ray.initial
                          ? cache.constant_part
                          : constant_part(quadric, ray.initial, ray.initial_2);
-    const double c = k + mx.x * ray.initial_xy.x + mx.y * ray.initial_xy.y + mx.z * ray.initial_xy.z;
+    const double c =
+        k + mx.x * ray.initial_xy.x + mx.y * ray.initial_xy.y + mx.z * ray.initial_xy.z;
 
     if (a != 0.0) {
         const double disc = b * b - 4.0 * a * c;
@@ -90,11 +91,10 @@ bool Quadric::all_intersections(const Ray& ray, Prioq& queue) {
 }
 
 bool Quadric::inside(const Vector& p) const {
-    const double value = square_terms.x * p.x * p.x + square_terms.y * p.y * p.y +
-                         square_terms.z * p.z * p.z + mixed_terms.x * p.x * p.y +
-                         mixed_terms.y * p.x * p.z + mixed_terms.z * p.y * p.z +
-                         linear_terms.x * p.x + linear_terms.y * p.y + linear_terms.z * p.z +
-                         constant;
+    const double value =
+        square_terms.x * p.x * p.x + square_terms.y * p.y * p.y + square_terms.z * p.z * p.z +
+        mixed_terms.x * p.x * p.y + mixed_terms.y * p.x * p.z + mixed_terms.z * p.y * p.z +
+        linear_terms.x * p.x + linear_terms.y * p.y + linear_terms.z * p.z + constant;
     return value < depth_tolerance;
 }
 

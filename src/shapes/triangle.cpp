@@ -161,8 +161,8 @@ bool intersect_triangle(const Ray& ray, const Triangle& triangle, double& depth)
     const Point_2d b = project(triangle.p2, axis);
     const Point_2d c = project(triangle.p3, axis);
     // Points on an edge count as inside.
-    const bool within = edge_side(a, b, q) >= 0.0 && edge_side(b, c, q) >= 0.0 &&
-                        edge_side(c, a, q) >= 0.0;
+    const bool within =
+        edge_side(a, b, q) >= 0.0 && edge_side(b, c, q) >= 0.0 && edge_side(c, a, q) >= 0.0;
     if (within == (triangle.inverted != 0)) return false;
     ++trace().statistics.triangle_succeeded;
     return true;

@@ -62,7 +62,7 @@ struct Smooth_Triangle : Triangle {
     Vector normal3{0, 1, 0};
     // From p1 perpendicular toward the line through p2 and p3, divided by the distance to it.
     Vector perp_scaled;
-    double edge_delta = 0.0;      // the component of p3 − p2 along edge_axis
+    double edge_delta = 0.0;     // the component of p3 − p2 along edge_axis
     std::int16_t edge_axis = 0;  // the largest component of p3 − p2
 };
 

@@ -8,10 +8,10 @@
 #include <new>
 
 #include "geometry/csg.h"
+#include "render/render_fixture.h"
 #include "shapes/poly.h"
 #include "shapes/quadric.h"
 #include "shapes/triangle.h"
-#include "render/render_fixture.h"
 
 namespace {
 
@@ -130,8 +130,8 @@ TEST_F(Per_Ray_Allocation_Test, QuadricsTrianglesAndPolynomialsAllocateNothing) 
     for (std::int16_t sturm : {0, 1}) {  // a ring about the z axis, on each order-4 path
         Poly* ring = create_poly(arena, 4);
         const double k = 1.0 - 0.09;
-        const int terms[][4] = {{4, 0, 0, 1}, {0, 4, 0, 1}, {0, 0, 4, 1}, {2, 2, 0, 2},
-                                {2, 0, 2, 2}, {0, 2, 2, 2}};
+        const int terms[][4] = {{4, 0, 0, 1}, {0, 4, 0, 1}, {0, 0, 4, 1},
+                                {2, 2, 0, 2}, {2, 0, 2, 2}, {0, 2, 2, 2}};
         for (const auto& t : terms) ring->coefficients[term_index(4, t[0], t[1], t[2])] = t[3];
         ring->coefficients[term_index(4, 2, 0, 0)] = 2 * k - 4;
         ring->coefficients[term_index(4, 0, 2, 0)] = 2 * k - 4;

@@ -91,8 +91,8 @@ TEST_F(Parse_Surfaces_Test, QuadricTermsAndTheSquareTermFlag) {
     EXPECT_EQ(q->linear_terms, (Vector{7, 8, 9}));
     EXPECT_EQ(q->constant, 10.0);
     EXPECT_EQ(q->non_zero_square_terms, 1);
-    EXPECT_EQ(dynamic_cast<const Quadric*>(frame.objects->next_object->shape)->non_zero_square_terms,
-              0);
+    EXPECT_EQ(
+        dynamic_cast<const Quadric*>(frame.objects->next_object->shape)->non_zero_square_terms, 0);
     EXPECT_EQ(dynamic_cast<const Quadric*>(frame.objects->shape)->non_zero_square_terms, 1);
 }
 
@@ -102,8 +102,7 @@ TEST_F(Parse_Surfaces_Test, PolyOrderIsTruncatedAndAnyPolynomialEndCloses) {
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->order, 2);
     EXPECT_EQ(p->sturm, 0);
-    EXPECT_EQ(p->coefficients,
-              (std::vector<double>{1, 0, 0, 0, 1, 0, 0, 1, 0, -1}));
+    EXPECT_EQ(p->coefficients, (std::vector<double>{1, 0, 0, 0, 1, 0, 0, 1, 0, -1}));
 }
 
 TEST_F(Parse_Surfaces_Test, CubicAndQuarticHaveTheirOrderAndQuarticTakesSturm) {

@@ -29,13 +29,22 @@ class Poly_Test : public Geometry_Test {
         return p;
     }
     // x² + y² + z² − 1
-    Poly* unit_sphere() { return poly(2, {{2, 0, 0, 1}, {0, 2, 0, 1}, {0, 0, 2, 1}, {0, 0, 0, -1}}); }
+    Poly* unit_sphere() {
+        return poly(2, {{2, 0, 0, 1}, {0, 2, 0, 1}, {0, 0, 2, 1}, {0, 0, 0, -1}});
+    }
     // (x² + y² + z² + R² − r²)² − 4R²(x² + z²) with R = 1, r = 0.4: a ring about the y axis.
     Poly* torus() {
         const double k = 1.0 - 0.16;
-        return poly(4, {{4, 0, 0, 1}, {0, 4, 0, 1}, {0, 0, 4, 1}, {2, 2, 0, 2}, {2, 0, 2, 2},
-                        {0, 2, 2, 2}, {2, 0, 0, 2 * k - 4}, {0, 2, 0, 2 * k},
-                        {0, 0, 2, 2 * k - 4}, {0, 0, 0, k * k}});
+        return poly(4, {{4, 0, 0, 1},
+                        {0, 4, 0, 1},
+                        {0, 0, 4, 1},
+                        {2, 2, 0, 2},
+                        {2, 0, 2, 2},
+                        {0, 2, 2, 2},
+                        {2, 0, 0, 2 * k - 4},
+                        {0, 2, 0, 2 * k},
+                        {0, 0, 2, 2 * k - 4},
+                        {0, 0, 0, k * k}});
     }
     // The coefficients as (index, value) pairs of the non-zero ones.
     static std::vector<std::tuple<int, int, int, double>> non_zero(const Poly& p) {
@@ -72,7 +81,8 @@ TEST(Poly_Terms, IndexAndExponentsAreInverseForEveryOrder) {
                 for (int k = n - i - j; k >= 0; --k) {
                     ASSERT_EQ(term_index(n, i, j, k), expected) << n << ": " << i << j << k;
                     const Term_Exponents e = term_exponents(n, expected);
-                    ASSERT_EQ(std::tie(e.i, e.j, e.k, e.l), std::make_tuple(i, j, k, n - i - j - k));
+                    ASSERT_EQ(std::tie(e.i, e.j, e.k, e.l),
+                              std::make_tuple(i, j, k, n - i - j - k));
                     ++expected;
                 }
             }
@@ -100,13 +110,12 @@ TEST_F(Poly_Test, TranslationsMatchTheHandExpansion) {
     Poly* quartic = poly(4, {{2, 1, 1, 1}});
     quartic->translate({-1, 1, 0}, arena);
     // (x + 1)² (y − 1) z = x²yz − x²z + 2xyz − 2xz + yz − z.
-    EXPECT_EQ(non_zero(*quartic),
-              (std::vector<std::tuple<int, int, int, double>>{{2, 1, 1, 1},
-                                                              {2, 0, 1, -1},
-                                                              {1, 1, 1, 2},
-                                                              {1, 0, 1, -2},
-                                                              {0, 1, 1, 1},
-                                                              {0, 0, 1, -1}}));
+    EXPECT_EQ(non_zero(*quartic), (std::vector<std::tuple<int, int, int, double>>{{2, 1, 1, 1},
+                                                                                  {2, 0, 1, -1},
+                                                                                  {1, 1, 1, 2},
+                                                                                  {1, 0, 1, -2},
+                                                                                  {0, 1, 1, 1},
+                                                                                  {0, 0, 1, -1}}));
 }
 
 TEST_F(Poly_Test, ScaleAndRotateMoveTheSurface) {
@@ -115,7 +124,7 @@ TEST_F(Poly_Test, ScaleAndRotateMoveTheSurface) {
     EXPECT_EQ(non_zero(*s), (std::vector<std::tuple<int, int, int, double>>{
                                 {2, 0, 0, 0.25}, {0, 2, 0, 0.25}, {0, 0, 2, 0.25}, {0, 0, 0, -1}}));
     Poly* plane = poly(2, {{1, 0, 0, 1}});  // x = 0
-    plane->rotate({0, 0, 90}, arena);    // becomes y = 0, up to the rotation's rounding (1e-9)
+    plane->rotate({0, 0, 90}, arena);       // becomes y = 0, up to the rotation's rounding (1e-9)
     EXPECT_NEAR(plane->coefficients[term_index(2, 1, 0, 0)], 0.0, 1e-9);
     EXPECT_NEAR(std::fabs(plane->coefficients[term_index(2, 0, 1, 0)]), 1.0, 1e-9);
     const std::vector<double> depths = hit_depths(*plane, make_ray({0, -3, 0}, {0, 1, 0}));
@@ -162,8 +171,12 @@ TEST_F(Poly_Test, HigherOrdersGoThroughTheSturmSolver) {
     const std::vector<double> three = hit_depths(*cubic, make_ray({0, 0.3, 0.2}, {1, 0, 0}));
     ASSERT_EQ(three.size(), 3u);
     for (int r = 0; r < 3; ++r) EXPECT_NEAR(three[r], r + 1.0, 1e-9);
-    Poly* quintic = poly(5, {{5, 0, 0, 1}, {4, 0, 0, -15}, {3, 0, 0, 85}, {2, 0, 0, -225},
-                             {1, 0, 0, 274}, {0, 0, 0, -120}});
+    Poly* quintic = poly(5, {{5, 0, 0, 1},
+                             {4, 0, 0, -15},
+                             {3, 0, 0, 85},
+                             {2, 0, 0, -225},
+                             {1, 0, 0, 274},
+                             {0, 0, 0, -120}});
     // Depths that no bisection midpoint lands on exactly (an exact root at a midpoint is
     // reported twice by the solver and the root below it lost).
     const std::vector<double> five = hit_depths(*quintic, make_ray({0.3, 7, -2}, {1, 0, 0}));

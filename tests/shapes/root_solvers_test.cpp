@@ -62,7 +62,7 @@ TEST(Solve_Quadratic, RootsAndTheirOrder) {
     expect_roots(quadratic({1, -10, 24}), {6, 4});
     expect_roots(quadratic({1, -4, 4}), {2, 2});  // a double root comes back twice
     expect_roots(quadratic({-2, 0, 8}), {-2, 2});
-    expect_roots(quadratic({0, 2, -4}), {2});     // linear
+    expect_roots(quadratic({0, 2, -4}), {2});  // linear
     expect_roots(quadratic({0, 0, 5}), {});
     expect_roots(quadratic({1, 0, 1}), {});
 }
@@ -89,7 +89,7 @@ TEST(Solve_Quartic, RootsInTheOrderOfTheTwoQuadratics) {
     // Negative roots are returned too.
     expect_roots(sorted(quartic({1, 0, -5, 0, 4})), {-2, -1, 1, 2});
     expect_roots(sorted(quartic(from_roots({-3, 0.25, 1, 6}, -2.0))), {-3, 0.25, 1, 6});
-    expect_roots(quartic({1, 0, 0, 0, 1}), {});  // no real root
+    expect_roots(quartic({1, 0, 0, 0, 1}), {});         // no real root
     expect_roots(sorted(quartic({1, 0, -1, 0, 0.25})),  // (t² − ½)²: two double roots
                  {-std::sqrt(0.5), -std::sqrt(0.5), std::sqrt(0.5), std::sqrt(0.5)}, 1e-7);
     expect_roots(sorted(quartic({0, 1, -6, 11, -6})), {1, 2, 3});
@@ -117,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
         Sturm_Case{"NegativeRootNeverSought", {1, 0, -4}, {2}},
         Sturm_Case{"Linear", {2, -3}, {1.5}},
         Sturm_Case{"NoPositiveRoot", from_roots({-1, -2, -3}), {}},
-        Sturm_Case{"RootsBeyondOneEnlargeTheInterval", from_roots({20, 300, 4000}), {20, 300, 4000}},
+        Sturm_Case{
+            "RootsBeyondOneEnlargeTheInterval", from_roots({20, 300, 4000}), {20, 300, 4000}},
         Sturm_Case{"RootsNearZero", from_roots({1e-4, 2e-4, 3}), {1e-4, 2e-4, 3}},
         // A constant of exactly 0 counts as a sign change at 0, so the root at 0 comes back too
         // (the polynomial surfaces drop it with every depth below 0.001).
@@ -125,7 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Distinct roots: the double root at 3 is counted once.
         Sturm_Case{"DoubleRoot", from_roots({3, 3, 7}), {3, 7}, 1e-7},
         Sturm_Case{"Quartic", {1, -10, 35, -50, 24}, {1, 2, 3, 4}},
-        Sturm_Case{"SeventhDegree", from_roots({0.3, 1.1, 2.2, 3.3, 4.4, 5.5, 6.6}),
+        Sturm_Case{"SeventhDegree",
+                   from_roots({0.3, 1.1, 2.2, 3.3, 4.4, 5.5, 6.6}),
                    {0.3, 1.1, 2.2, 3.3, 4.4, 5.5, 6.6}},
         Sturm_Case{"MixedSigns", from_roots({-5, -0.5, 0.75, 9}, -3.0), {0.75, 9}},
         // 10^33 lies beyond the 32 enlargements: only the root at 1 comes back.

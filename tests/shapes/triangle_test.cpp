@@ -22,8 +22,8 @@ class Triangle_Test : public Geometry_Test {
         EXPECT_TRUE(compute_triangle(*t));
         return t;
     }
-    Smooth_Triangle* smooth(const Vector& p1, const Vector& n1, const Vector& p2,
-                            const Vector& n2, const Vector& p3, const Vector& n3) {
+    Smooth_Triangle* smooth(const Vector& p1, const Vector& n1, const Vector& p2, const Vector& n2,
+                            const Vector& p3, const Vector& n3) {
         Smooth_Triangle* t = create_smooth_triangle(arena);
         t->p1 = p1;
         t->p2 = p2;
@@ -191,15 +191,14 @@ TEST_F(Triangle_Test, SmoothNormalsAreInterpolated) {
     EXPECT_NEAR(mid.y, expected.y, 1e-15);
     EXPECT_NEAR(mid.z, expected.z, 1e-15);
     // Equal vertex normals give that normal everywhere.
-    Smooth_Triangle* flat = smooth({0, 0, 0}, {0.6, 0.8, 0}, {0, 1, 0}, {0.6, 0.8, 0}, {0, 0, 1},
-                                   {0.6, 0.8, 0});
+    Smooth_Triangle* flat =
+        smooth({0, 0, 0}, {0.6, 0.8, 0}, {0, 1, 0}, {0.6, 0.8, 0}, {0, 0, 1}, {0.6, 0.8, 0});
     EXPECT_EQ(flat->normal({0, 0.25, 0.25}), (Vector{0.6, 0.8, 0}));
 }
 
 TEST_F(Triangle_Test, OppositeVertexNormalsFallBackToTheFaceNormal) {
     // Half way from p1 (normal +x) to p2 (normal −x) the blend cancels.
-    Smooth_Triangle* s =
-        smooth({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, 1, 1}, {-1, 0, 0});
+    Smooth_Triangle* s = smooth({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, 1, 1}, {-1, 0, 0});
     EXPECT_EQ(s->normal({0, 0.5, 0}), s->normal_vector);
     EXPECT_EQ(s->normal({0, 0, 0}), (Vector{1, 0, 0}));
 }
