@@ -6,8 +6,10 @@
 //   SMOOTH_TRIANGLE <p1> <normal1> <p2> <normal2> <p3> <normal3>  [modifiers]  END_SMOOTH_TRIANGLE
 #include "shapes/triangle.h"
 
+#include <cmath>
 #include <utility>
 
+#include "geometry/bounding_box.h"
 #include "geometry/prioq.h"
 #include "geometry/scene_arena.h"
 #include "run/trace_state.h"
@@ -205,6 +207,33 @@ void Triangle::scale(const Vector& factors, Scene_Arena& arena) {
     // nowhere (or everywhere on the plane when inverted): put them back in order.
     if (winding(*this) < 0.0) compute_triangle(*this);
     scale_texture(shape_texture, factors, arena);
+}
+
+bool Triangle::bounding_box(Bounding_Box& box) const {
+    if (inverted != 0) return false;
+    // A hit is the point where the ray meets the plane, kept when its projection along the
+    // dominant axis falls in the projected facet. That point is on the facet, so within the
+    // vertices' box, as long as the plane goes through the vertices and the projection does not
+    // flatten the facet; a transformation that made the facet degenerate can leave either
+    // untrue, and then the triangle has no box.
+    const double scale = std::fmax(std::fmax(length(p1), length(p2)), length(p3)) + 1.0;
+    const double off_plane_limit = 1e-9 * scale;
+    for (const Vector* p : {&p1, &p2, &p3}) {
+        if (!(std::fabs(dot(normal_vector, *p) + distance) <= off_plane_limit)) return false;
+    }
+    if (!(length(cross(p1 - p2, p3 - p2)) >= degenerate_length)) return false;
+    if (!(std::fabs(component(normal_vector, dominant_axis)) >= 0.25 * length(normal_vector))) {
+        return false;
+    }
+    box = {{std::fmin(std::fmin(p1.x, p2.x), p3.x), std::fmin(std::fmin(p1.y, p2.y), p3.y),
+            std::fmin(std::fmin(p1.z, p2.z), p3.z)},
+           {std::fmax(std::fmax(p1.x, p2.x), p3.x), std::fmax(std::fmax(p1.y, p2.y), p3.y),
+            std::fmax(std::fmax(p1.z, p2.z), p3.z)}};
+    return pad_box(box);
+}
+
+void Triangle::add_miss_counts(Miss_Counts& counts) const {
+    counts.count(&Statistics::triangle_tests);
 }
 
 void Triangle::invert() { inverted = inverted == 0 ? 1 : 0; }

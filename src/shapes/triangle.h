@@ -32,6 +32,10 @@ struct Triangle : Shape {
     // An inverted triangle is its plane with a triangular hole.
     void invert() override;
     void prepare_for_trace(const Trace_Preparation& preparation) override;
+    // The box of the vertices (the hit lies on the facet), for a triangle that is not inverted
+    // and whose plane and dominant axis still fit its vertices.
+    bool bounding_box(Bounding_Box& box) const override;
+    void add_miss_counts(Miss_Counts& counts) const override;
 
     Vector normal_vector{0, 1, 0};  // unit normal of the facet's plane
     double distance = 0.0;          // d in N · P + d = 0
