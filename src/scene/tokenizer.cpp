@@ -194,12 +194,26 @@ bool names_token_kind(std::int16_t id) {
            id == STRING_TOKEN;
 }
 
-int find_reserved(const char* word) {
-    bool ignore_case = options.case_mode != case_sensitive;
-    for (const Reserved_Word& entry : reserved_words) {
-        if (!names_token_kind(entry.token_id) && same_text(word, entry.text, ignore_case)) {
-            return entry.token_id;
+// The reserved words grouped by their first character in upper case, each group in table order,
+// so that a lookup compares a word only with the words that can match it and still finds the
+// first match of the whole table (a large mesh reads hundreds of thousands of words).
+struct Reserved_Word_Index {
+    std::array<std::vector<const Reserved_Word*>, 256> by_first_character;
+    Reserved_Word_Index() {
+        for (const Reserved_Word& entry : reserved_words) {
+            if (names_token_kind(entry.token_id)) continue;
+            by_first_character[static_cast<unsigned char>(to_upper(entry.text[0]))].push_back(
+                &entry);
         }
+    }
+};
+
+int find_reserved(const char* word) {
+    static const Reserved_Word_Index index;
+    bool ignore_case = options.case_mode != case_sensitive;
+    for (const Reserved_Word* entry :
+         index.by_first_character[static_cast<unsigned char>(to_upper(word[0]))]) {
+        if (same_text(word, entry->text, ignore_case)) return entry->token_id;
     }
     return -1;
 }
