@@ -16,6 +16,9 @@ struct Trace_State {
     Ray primary_ray;
     std::int16_t trace_level = 0;     // recursion depth of the ray being traced
     std::int16_t in_shadow_test = 0;  // 1 while shadow rays are intersected
+    // Increased for every new primary ray: shapes that keep per-ray records compare it with the
+    // number they last saw to know that a new pixel (or sample) has begun.
+    std::uint64_t primary_ray_number = 0;
 };
 
 extern Trace_State trace_state;

@@ -190,6 +190,7 @@ void make_primary_ray(int width, int height, double y, double x, Ray& ray) {
     ray.direction = normalize(view.direction + sy * view.up + sx * view.right);
     ray.containing_index = -1;
     ray.quadric_terms_valid = 0;
+    ++trace_state.primary_ray_number;
 }
 
 void render(File_Handle* output) {
