@@ -16,6 +16,8 @@ namespace {
 const Shape_Block shape_blocks[] = {
     {SPHERE_TOKEN, sphere_constant, parse_sphere_block},
     {PLANE_TOKEN, plane_constant, parse_plane_block},
+    {BICUBIC_PATCH_TOKEN, bicubic_patch_constant, parse_bicubic_patch_block},
+    {HEIGHT_FIELD_TOKEN, height_field_constant, parse_height_field_block},
 };
 
 void add_texture(Shape& shape, bool first_layer_only) {

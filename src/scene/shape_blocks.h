@@ -40,5 +40,7 @@ Shape* copy_declared_shape(int constant_type);
 
 Shape* parse_sphere_block();
 Shape* parse_plane_block();
+Shape* parse_bicubic_patch_block();
+Shape* parse_height_field_block();
 
 }  // namespace lumiko
