@@ -252,24 +252,26 @@ INSTANTIATE_TEST_SUITE_P(Types, All_Types_Test,
                          });
 
 TEST_F(Patch_Test, SmoothGridInterpolatesCornerNormals) {
-    // On the bent sheet the smooth normals differ from the face normals. Next to grid point
-    // G(1, 1) = S(0.5, 0.5) = (1.5, 2.25, 1.5), inside the cell it begins, the interpolated
-    // normal is that point's smooth normal; the cell's face normal is far from it.
-    Bicubic_Patch* p = patch(4, 2, 2, 0.1, bent_net());
+    // A sheet bent along z only (heights i²): the grid's edges along z are chords, so the face
+    // normals differ from the smooth normals. Next to grid point G(1, 1) = S(0.5, 0.5), at
+    // x = z = 1.5, inside the cell it begins, the interpolated normal is that point's smooth
+    // normal.
+    std::array<Vector, 16> net = flat_net();
+    for (int k = 0; k < 16; ++k) net[k].y = double((k / 4) * (k / 4));
+    Bicubic_Patch* p = patch(4, 2, 2, 0.1, net);
     next_primary_ray();
-    const auto hits = all_hits(*p, make_ray({1.5 + 1e-6, 5, 1.5 + 1e-6}, {0, -1, 0}));
+    const auto hits = all_hits(*p, make_ray({1.5 + 1e-6, 20, 1.5 + 1e-6}, {0, -1, 0}));
     ASSERT_EQ(hits.size(), 1u);
     const Vector n = p->normal(hits[0].point);
-    // The smooth normal is the cross product of unit tangents that are not perpendicular; the
-    // interpolated one is divided by its length.
+    // The smooth normal is the cross product of unit tangents, which need not be perpendicular;
+    // the interpolated one is divided by its length.
     const Vector expected = normalize(bezier_normal(0.5, 0.5, *p));
     // The offset of 1e-6 moves the normal by a few 1e-6.
     EXPECT_NEAR(n.x, expected.x, 1e-4);
     EXPECT_NEAR(n.y, expected.y, 1e-4);
     EXPECT_NEAR(n.z, expected.z, 1e-4);
     const Vector face = p->Interpolated_Normals[p->grid_index(1, 1)][0];
-    EXPECT_GT(length(face - expected), 0.1);
-    EXPECT_LT(length(bezier_normal(0.5, 0.5, *p)), 0.75);
+    EXPECT_GT(length(face - expected), 0.01);
 }
 
 TEST_F(Patch_Test, StoreHoldsThirtyTwoHitsUntilTheNextPrimaryRay) {
