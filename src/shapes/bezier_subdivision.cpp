@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <new>
 
-#include "driver/exit_request.h"
+#include "run/exit_request.h"
 
 namespace lumiko {
 

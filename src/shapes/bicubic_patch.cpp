@@ -11,24 +11,18 @@
 #include <limits>
 #include <new>
 
-#include "driver/exit_request.h"
-#include "driver/options.h"
-#include "driver/statistics.h"
 #include "geometry/prioq.h"
 #include "geometry/scene_arena.h"
-#include "geometry/trace_state.h"
+#include "run/exit_request.h"
+#include "run/options.h"
 #include "run/scene_memory.h"
+#include "run/trace_state.h"
 #include "shapes/bezier_subdivision.h"
 #include "textures/texture.h"
 
 namespace lumiko {
 
 namespace {
-
-// The render state the hit store reads: which primary ray is current and which worker asks.
-std::uint64_t current_primary_ray_number() { return trace_state.primary_ray_number; }
-int current_worker_index() { return 0; }
-bool shadow_test_running() { return trace_state.in_shadow_test != 0; }
 
 // Bernstein polynomials and their derivatives.
 void bernstein(double t, double b[4]) {
@@ -311,9 +305,13 @@ void Bicubic_Patch::make_hit_stores(int worker_count) {
                       Patch_Hit_Store{});
 }
 
+void Bicubic_Patch::prepare_for_trace(const Trace_Preparation& preparation) {
+    make_hit_stores(preparation.worker_count);
+}
+
 Patch_Hit_Store& Bicubic_Patch::current_hit_store() {
-    Patch_Hit_Store& store = hit_stores[static_cast<std::size_t>(current_worker_index())];
-    const std::uint64_t number = current_primary_ray_number();
+    Patch_Hit_Store& store = hit_stores[static_cast<std::size_t>(trace().worker_index)];
+    const std::uint64_t number = trace().primary_ray_number;
     if (store.primary_ray_number != number) {
         store.primary_ray_number = number;
         store.hit_count = 0;
@@ -322,7 +320,7 @@ Patch_Hit_Store& Bicubic_Patch::current_hit_store() {
 }
 
 const Patch_Hit_Store& Bicubic_Patch::current_hit_store() const {
-    return hit_stores[static_cast<std::size_t>(current_worker_index())];
+    return hit_stores[static_cast<std::size_t>(trace().worker_index)];
 }
 
 Vector bezier_point(double u, double v, const std::array<Vector, 16>& points) {
@@ -475,7 +473,7 @@ void precompute_patch(Bicubic_Patch& patch) {
 }
 
 bool Bicubic_Patch::all_intersections(const Ray& ray, Prioq& queue) {
-    ++statistics.bicubic_tests;
+    ++trace().statistics.bicubic_tests;
     Patch_Hit_Store& store = current_hit_store();
     Patch_Hit_List hits;
     hits.store = &store;
@@ -502,8 +500,8 @@ bool Bicubic_Patch::all_intersections(const Ray& ray, Prioq& queue) {
             refuse_bad_patch_type();
     }
     if (hits.count == 0) return false;
-    ++statistics.bicubic_succeeded;
-    const bool advance = !shadow_test_running();
+    ++trace().statistics.bicubic_succeeded;
+    const bool advance = trace().in_shadow_test == 0;
     for (int k = 0; k < hits.count; ++k) {
         if (advance) ++store.hit_count;
         push_prioq(queue, {hits.depths[static_cast<std::size_t>(k)], parent_object,

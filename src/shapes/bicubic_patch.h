@@ -66,6 +66,8 @@ struct Bicubic_Patch : Shape {
     void rotate(const Vector& angles, Scene_Arena& arena) override;
     void scale(const Vector& factors, Scene_Arena& arena) override;
     void invert() override;
+    // One hit store for each worker.
+    void prepare_for_trace(const Trace_Preparation& preparation) override;
 
     // Gives the patch a hit store for each of `worker_count` workers.
     void make_hit_stores(int worker_count);

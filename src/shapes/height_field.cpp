@@ -17,10 +17,10 @@
 #include <cstdlib>
 #include <limits>
 
-#include "driver/options.h"
-#include "driver/statistics.h"
 #include "geometry/prioq.h"
 #include "geometry/scene_arena.h"
+#include "run/options.h"
+#include "run/trace_state.h"
 #include "textures/image.h"
 #include "textures/texture.h"
 
@@ -237,7 +237,7 @@ double vertex_height(const Height_Field& field, int i, int k) {
 }
 
 bool find_height_field_hit(const Height_Field& field, const Ray& ray, double& depth) {
-    ++statistics.height_field_tests;
+    ++trace().statistics.height_field_tests;
     const Vector o = to_grid(field, ray.initial);
     Vector d = to_grid(field, ray.initial + ray.direction) - o;
     const double l = field.transformation ? length(d) : 1.0;
@@ -250,7 +250,7 @@ bool find_height_field_hit(const Height_Field& field, const Ray& ray, double& de
     double cell_depth = 0.0;
     if (!walk_cells(field, o, d, entry, exit, cell_depth)) return false;
     depth = cell_depth / l;
-    ++statistics.height_field_succeeded;
+    ++trace().statistics.height_field_succeeded;
     return true;
 }
 

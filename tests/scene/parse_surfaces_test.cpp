@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/exit_request.h"
+#include "run/exit_request.h"
 #include "geometry/object.h"
 #include "geometry/scene_arena.h"
 #include "render/frame.h"

@@ -52,7 +52,7 @@ class Patch_Test : public Geometry_Test {
         return p;
     }
     // Starts a new primary ray, as the render loop does for each pixel or sample.
-    void next_primary_ray() { ++trace_state.primary_ray_number; }
+    void next_primary_ray() { ++trace().primary_ray_number; }
 };
 
 TEST_F(Patch_Test, BezierPointReproducesItsNet) {
@@ -239,8 +239,8 @@ TEST_P(All_Types_Test, FindTheSameHitsOnAFlatSquare) {
     // Beside the square and away from it.
     EXPECT_TRUE(all_hits(*p, make_ray({3.5, 1, 1}, {0, -1, 0})).empty());
     EXPECT_TRUE(all_hits(*p, make_ray({1, 1, 1}, {0, 1, 0})).empty());
-    EXPECT_EQ(statistics.bicubic_tests, 6);
-    EXPECT_EQ(statistics.bicubic_succeeded, 4);
+    EXPECT_EQ(trace().statistics.bicubic_tests, 6);
+    EXPECT_EQ(trace().statistics.bicubic_succeeded, 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, All_Types_Test,
@@ -292,14 +292,35 @@ TEST_F(Patch_Test, ShadowTestsWriteWithoutAdvancing) {
     Bicubic_Patch* p = patch(1, 1, 1, 0.1, flat_net());
     next_primary_ray();
     ASSERT_EQ(all_hits(*p, make_ray({1, 1, 1.5}, {0, -1, 0})).size(), 1u);
-    trace_state.in_shadow_test = 1;
+    trace().in_shadow_test = 1;
     ASSERT_EQ(all_hits(*p, make_ray({2, 1, 0.5}, {0, -1, 0})).size(), 1u);
     ASSERT_EQ(all_hits(*p, make_ray({0.5, 1, 2}, {0, -1, 0})).size(), 1u);
-    trace_state.in_shadow_test = 0;
+    trace().in_shadow_test = 0;
     const Patch_Hit_Store& store = p->current_hit_store();
     EXPECT_EQ(store.hit_count, 1);
     EXPECT_EQ(store.hit_points[0], (Vector{1, 0, 1.5}));
     EXPECT_EQ(store.hit_points[1], (Vector{0.5, 0, 2}));  // the second shadow hit overwrote it
+}
+
+TEST_F(Patch_Test, EachWorkerHasAStoreOfItsOwn) {
+    Bicubic_Patch* p = patch(1, 1, 1, 0.1, flat_net());
+    p->prepare_for_trace({Vector{0, 0, -5}, 2});
+    ASSERT_EQ(p->hit_stores.size(), 2u);
+    next_primary_ray();
+    const auto hits = all_hits(*p, make_ray({1, 1, 1.5}, {0, -1, 0}));
+    ASSERT_EQ(hits.size(), 1u);
+    Trace_State second;
+    second.worker_index = 1;
+    {
+        Trace_State_Binding binding(second);
+        ++trace().primary_ray_number;
+        EXPECT_EQ(p->current_hit_store().hit_count, 0);
+        EXPECT_EQ(p->normal(hits[0].point), (Vector{1, 0, 0}));  // not this worker's hit
+        EXPECT_EQ(all_hits(*p, make_ray({2, 1, 0.5}, {0, -1, 0})).size(), 1u);
+    }
+    EXPECT_EQ(p->current_hit_store().hit_count, 1);
+    EXPECT_EQ(p->normal(hits[0].point), (Vector{0, 1, 0}));
+    EXPECT_EQ(second.statistics.bicubic_tests, 1);
 }
 
 TEST_F(Patch_Test, UnknownPointGetsTheXAxis) {

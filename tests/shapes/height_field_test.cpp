@@ -51,8 +51,8 @@ TEST_F(Height_Field_Test, WorkedExample) {
     EXPECT_NEAR(hits[0].point.y, 10.0, 1e-12);
     EXPECT_NEAR(hits[0].point.z, 3.5, 1e-12);
     EXPECT_EQ(hits[0].shape, f);
-    EXPECT_EQ(statistics.height_field_tests, 1);
-    EXPECT_EQ(statistics.height_field_succeeded, 1);
+    EXPECT_EQ(trace().statistics.height_field_tests, 1);
+    EXPECT_EQ(trace().statistics.height_field_succeeded, 1);
 }
 
 struct Ray_Case {
@@ -79,8 +79,8 @@ TEST_P(Height_Field_Ray_Test, FindsTheNearestHitOrNone) {
     if (hit) {
         EXPECT_NEAR(depth, c.depth, 1e-9);
     }
-    EXPECT_EQ(statistics.height_field_tests, 1);
-    EXPECT_EQ(statistics.height_field_succeeded, hit ? 1 : 0);
+    EXPECT_EQ(trace().statistics.height_field_tests, 1);
+    EXPECT_EQ(trace().statistics.height_field_succeeded, hit ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
