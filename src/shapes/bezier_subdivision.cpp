@@ -52,12 +52,25 @@ void piece_bounding_sphere(const Bezier_Piece& piece, Vector& center, double& ra
     }
 }
 
+// Halvings beyond this many leave pieces below the precision of their coordinates (2^-64 of
+// the patch), so no step limit takes the descent deeper; it also bounds the recursion, which
+// must not run through the stack for steps in the thousands.
+constexpr int max_halvings = 64;
+
+bool halves_rows(const Bicubic_Patch& patch, int level) {
+    return level < patch.u_steps && level < max_halvings;
+}
+
+bool halves_columns(const Bicubic_Patch& patch, int level) {
+    return level < patch.v_steps && level < max_halvings;
+}
+
 // How a piece at `level` is cut: 0 not at all (a final piece), 2 or 4 parts. Rows are halved
 // while level < u_steps, columns while level < v_steps.
 int parts_of(const Bicubic_Patch& patch, int level, const Bezier_Piece& piece) {
     if (flat_enough(patch, piece)) return 0;
-    const bool rows = level < patch.u_steps;
-    const bool columns = level < patch.v_steps;
+    const bool rows = halves_rows(patch, level);
+    const bool columns = halves_columns(patch, level);
     if (rows && columns) return 4;
     if (rows || columns) return 2;
     return 0;
@@ -66,8 +79,8 @@ int parts_of(const Bicubic_Patch& patch, int level, const Bezier_Piece& piece) {
 // The parts of a piece that parts_of says is cut, in the order of the tree's children.
 int cut_piece(const Bicubic_Patch& patch, int level, const Bezier_Piece& piece,
               Bezier_Piece parts[4]) {
-    const bool rows = level < patch.u_steps;
-    const bool columns = level < patch.v_steps;
+    const bool rows = halves_rows(patch, level);
+    const bool columns = halves_columns(patch, level);
     if (rows && columns) {
         halve_rows(piece, parts[0], parts[1]);
         halve_columns(parts[0], parts[0], parts[2]);

@@ -449,5 +449,24 @@ TEST_F(Patch_Budget_Test, RebuildsChargeOnlyWhatTheyAdd) {
     EXPECT_EQ(scene_memory_used(), used);
 }
 
+// Steps in the thousands: a sheet bent along u, halved along v only, is never flat enough, so
+// its pieces double at every level until the halvings stop (below the precision of the points,
+// long before 30000) or the budget refuses them; the descent never runs deep enough to exhaust
+// the stack. The flat square is one piece whatever the steps.
+TEST_F(Patch_Budget_Test, ThousandsOfStepsEndInTheBudgetOrAFlatPiece) {
+    for (int type : {2, 3}) {
+        Bicubic_Patch* bent = create_bicubic_patch(arena);
+        bent->patch_type = static_cast<std::int16_t>(type);
+        bent->u_steps = 30000;
+        bent->flatness = 0.5;
+        bent->control_points = flat_net();
+        for (int k = 0; k < 16; ++k) bent->control_points[k].y = double((k / 4) * (k / 4));
+        EXPECT_THROW(precompute_patch(*bent), Patch_Storage_Error);
+        Bicubic_Patch* flat = patch(type, 30000, 30000, 0.5, flat_net());
+        next_primary_ray();
+        EXPECT_EQ(all_hits(*flat, make_ray({1, 5, 1.2}, {0, -1, 0})).size(), 1u);
+    }
+}
+
 }  // namespace
 }  // namespace lumiko
