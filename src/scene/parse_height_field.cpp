@@ -53,8 +53,8 @@ Shape* parse_height_field_block() {
         default:
             parse_error(GIF_TOKEN);
     }
-    parse_shape_modifiers(*shape,
-                          {{END_HEIGHT_FIELD_TOKEN}, END_HEIGHT_FIELD_TOKEN, false, parse_water_level});
+    parse_shape_modifiers(
+        *shape, {{END_HEIGHT_FIELD_TOKEN}, END_HEIGHT_FIELD_TOKEN, false, parse_water_level});
     return shape;
 }
 

@@ -130,8 +130,7 @@ void count_node_bytes(int level, const Bezier_Piece& piece, const Bicubic_Patch&
 
 void halve_rows(const Bezier_Piece& piece, Bezier_Piece& near, Bezier_Piece& far) {
     for (int i = 0; i < 4; ++i) {
-        const Vector row[4] = {piece[4 * i], piece[4 * i + 1], piece[4 * i + 2],
-                               piece[4 * i + 3]};
+        const Vector row[4] = {piece[4 * i], piece[4 * i + 1], piece[4 * i + 2], piece[4 * i + 3]};
         halve_curve(row, 1, &near[4 * i], &far[4 * i]);
     }
 }
@@ -234,8 +233,8 @@ void free_node(std::unique_ptr<Bezier_Node> node) {
     node.reset();
 }
 
-void intersect_node(int level, const Ray& ray, const Bicubic_Patch& patch,
-                    const Bezier_Node& node, Patch_Hit_List& hits) {
+void intersect_node(int level, const Ray& ray, const Bicubic_Patch& patch, const Bezier_Node& node,
+                    Patch_Hit_List& hits) {
     if (hits.full() || !sphere_may_hit(ray, node.node_center, node.node_radius_squared)) return;
     switch (node.node_type) {
         case 0:

@@ -49,8 +49,8 @@ std::unique_ptr<Bezier_Node> build_node(int depth, const Bezier_Piece& piece,
                                         const Bicubic_Patch& patch);
 // Releases a node and everything below it.
 void free_node(std::unique_ptr<Bezier_Node> node);
-void intersect_node(int level, const Ray& ray, const Bicubic_Patch& patch,
-                    const Bezier_Node& node, Patch_Hit_List& hits);
+void intersect_node(int level, const Ray& ray, const Bicubic_Patch& patch, const Bezier_Node& node,
+                    Patch_Hit_List& hits);
 
 // Bytes of the tree build_node would make for the patch, or of the pieces a type-2 descent
 // would visit if they were stored; counting stops once the sum passes `limit`.

@@ -85,9 +85,8 @@ bool edge_crosses(const Flat_Point& a, const Flat_Point& b) {
 }
 
 // Normals at the three corners, interpolated at `point` along the line from va and across.
-Vector interpolate_normal(const Vector& point, const Vector& va, const Vector& vb,
-                          const Vector& vc, const Vector& na, const Vector& nb,
-                          const Vector& nc) {
+Vector interpolate_normal(const Vector& point, const Vector& va, const Vector& vb, const Vector& vc,
+                          const Vector& na, const Vector& nb, const Vector& nc) {
     const Vector e = normalize(vb - vc);
     const Vector w = va - vc;
     const Vector m = dot(w, e) * e - w;
@@ -96,8 +95,7 @@ Vector interpolate_normal(const Vector& point, const Vector& va, const Vector& v
     if (a < 1e-10) return na;
     const Vector q = va + (point - va) / a;
     const int k = dominant_component(vc - vb);
-    const double h =
-        (component(q, k) - component(vb, k)) / (component(vc, k) - component(vb, k));
+    const double h = (component(q, k) - component(vb, k)) / (component(vc, k) - component(vb, k));
     const Vector nab = na + a * (nb - na);
     const Vector nac = na + a * (nc - na);
     return normalize(nab + h * (nac - nab));
@@ -196,8 +194,8 @@ double grid_parameter(int i, int steps) {
 }
 
 std::size_t grid_point_bytes(const Bicubic_Patch& patch) {
-    std::size_t bytes = sizeof(Vector) + sizeof(std::array<Vector, 2>) +
-                        sizeof(std::array<double, 2>);
+    std::size_t bytes =
+        sizeof(Vector) + sizeof(std::array<Vector, 2>) + sizeof(std::array<double, 2>);
     if (patch.patch_type == 4) bytes += sizeof(Vector);
     return bytes;
 }
@@ -269,9 +267,8 @@ void fill_grid(Bicubic_Patch& patch) {
     if (patch.patch_type == 4) {
         for (int i = 0; i <= patch.u_steps; ++i) {
             for (int j = 0; j <= patch.v_steps; ++j) {
-                patch.Smooth_Normals[patch.grid_index(i, j)] =
-                    bezier_normal(grid_parameter(i, patch.u_steps),
-                                  grid_parameter(j, patch.v_steps), patch);
+                patch.Smooth_Normals[patch.grid_index(i, j)] = bezier_normal(
+                    grid_parameter(i, patch.u_steps), grid_parameter(j, patch.v_steps), patch);
             }
         }
     }
@@ -401,8 +398,8 @@ bool intersect_patch_triangle(int patch_type, const Ray& ray, const Vector& va, 
     const Flat_Point a = project(va, point, drop);
     const Flat_Point b = project(vb, point, drop);
     const Flat_Point c = project(vc, point, drop);
-    const int crossings = (edge_crosses(a, b) ? 1 : 0) + (edge_crosses(b, c) ? 1 : 0) +
-                          (edge_crosses(c, a) ? 1 : 0);
+    const int crossings =
+        (edge_crosses(a, b) ? 1 : 0) + (edge_crosses(b, c) ? 1 : 0) + (edge_crosses(c, a) ? 1 : 0);
     if (crossings != 1) return false;
 
     if (patch_type >= 0 && patch_type <= 3) {

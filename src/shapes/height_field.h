@@ -14,8 +14,14 @@ namespace lumiko {
 struct Image;
 
 // Face order of the grid's box.
-enum Height_Field_Face { face_plus_x, face_minus_x, face_plus_y, face_minus_y, face_plus_z,
-                         face_minus_z };
+enum Height_Field_Face {
+    face_plus_x,
+    face_minus_x,
+    face_plus_y,
+    face_minus_y,
+    face_plus_z,
+    face_minus_z
+};
 
 struct Height_Field : Shape {
     Height_Field() : Shape(height_field_type) {}
@@ -36,9 +42,9 @@ struct Height_Field : Shape {
     void set_grid(const Image* picture, std::int16_t kind);
 
     std::optional<Transformation> transformation;  // grid frame to world
-    std::int16_t source_kind = 0;                   // 0 GIF, one height a pixel; 1 POT, two pixels
-    std::array<Vector, 6> face_normals{{{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1},
-                                        {0, 0, -1}}};
+    std::int16_t source_kind = 0;                  // 0 GIF, one height a pixel; 1 POT, two pixels
+    std::array<Vector, 6> face_normals{
+        {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}}};
     std::array<double, 6> face_offsets{1, 0, 1, 0, 1, 0};
     // Held wider than 16 bits: pictures may be up to 65535 pixels wide.
     int grid_width = 1;

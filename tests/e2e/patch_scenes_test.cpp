@@ -48,9 +48,11 @@ TEST_P(Surface_Scene, RendersItsReferencePicture) {
     Temp_Dir dir;
     const std::string scenes = (source_dir / "scenes").string();
     const std::string scene = scenes + "/" + p.scene + ".dat";
-    const Run_Result r = run_lumiko(
-        {dir.path(), {"+ft", "-w64", "-h48", "+l" + scenes, "-i" + scene, "-oout.tga"},
-         std::nullopt, ""});
+    const Run_Result r =
+        run_lumiko({dir.path(),
+                    {"+ft", "-w64", "-h48", "+l" + scenes, "-i" + scene, "-oout.tga"},
+                    std::nullopt,
+                    ""});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<char> made = file_bytes(dir.path() / "out.tga");
     const std::vector<char> expected =
@@ -124,8 +126,7 @@ TEST(Patch_Scene, UnknownPatchTypeEndsTheRunAtTheFirstRay) {
                "   <0 0 0> <1 0 0> <2 0 0> <3 0 0> <0 1 0> <1 1 0> <2 1 0> <3 1 0>\n"
                "   <0 2 0> <1 2 0> <2 2 0> <3 2 0> <0 3 0> <1 3 0> <2 3 0> <3 3 0>\n"
                "END_BICUBIC END_OBJECT\n");
-    const Run_Result r =
-        run_lumiko({dir.path(), {"-w4", "-h4", "-ibad.dat"}, std::nullopt, ""});
+    const Run_Result r = run_lumiko({dir.path(), {"-w4", "-h4", "-ibad.dat"}, std::nullopt, ""});
     EXPECT_EQ(r.status, 1);
     const std::string tail = "Bad patch type\n";
     ASSERT_GE(r.err.size(), tail.size()) << r.err;

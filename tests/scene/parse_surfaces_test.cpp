@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "run/exit_request.h"
 #include "geometry/object.h"
 #include "geometry/scene_arena.h"
 #include "render/frame.h"
+#include "run/exit_request.h"
 #include "run/scene_memory.h"
 #include "scene/parser.h"
 #include "scene/scene_test_support.h"
@@ -36,7 +36,8 @@ std::string gif_picture(int width, int height, const std::vector<int>& pixels) {
     push16(width);
     push16(height);
     b += {static_cast<char>(0xF7), 0, 0};
-    for (int g = 0; g < 256; ++g) b += {static_cast<char>(g), static_cast<char>(g), static_cast<char>(g)};
+    for (int g = 0; g < 256; ++g)
+        b += {static_cast<char>(g), static_cast<char>(g), static_cast<char>(g)};
     b.push_back(',');
     push16(0);
     push16(0);
@@ -105,8 +106,8 @@ TEST_F(Surface_Block_Test, PatchValuesInOrder) {
         int u_steps;
         int v_steps;
     } cases[] = {
-        {"1 3 3", 1, 0.1, 3, 3},          // no flatness is read for the grid types
-        {"3 0.05 3 2", 3, 0.05, 3, 2},    // types 2 and 3 read one
+        {"1 3 3", 1, 0.1, 3, 3},           // no flatness is read for the grid types
+        {"3 0.05 3 2", 3, 0.05, 3, 2},     // types 2 and 3 read one
         {"2.9 0.2 -4 1.7", 2, 0.2, 0, 1},  // truncated; negative steps are none
         {"-1 5 5", -1, 0.1, 5, 5},         // kept, refused at the first ray
     };
@@ -147,7 +148,8 @@ TEST_F(Surface_Block_Test, PatchTexturesLayerWithTheLaterOnTop) {
 }
 
 TEST_F(Surface_Block_Test, DeclaredPatchIsCopiedWithStorageOfItsOwn) {
-    ASSERT_EQ(parse("DECLARE Sheet = BICUBIC_PATCH 1 2 2\n" + sixteen_points + "END_BICUBIC\n"
+    ASSERT_EQ(parse("DECLARE Sheet = BICUBIC_PATCH 1 2 2\n" + sixteen_points +
+                    "END_BICUBIC\n"
                     "OBJECT BICUBIC_PATCH Sheet TRANSLATE <10 0 0> END_BICUBIC END_OBJECT\n"),
               0)
         << errors;
@@ -239,9 +241,8 @@ TEST_F(Surface_Budget_Test, PatchesBeyondTheBudgetAreRefusedWithThePosition) {
     EXPECT_EQ(errors, "Error in file s.dat line 4\nScene too large\n");
     close_scene_file();
     reset_scene_memory();
-    EXPECT_EQ(parse("OBJECT BICUBIC_PATCH 2 0 15 15\n" + sixteen_points +
-                    "END_BICUBIC END_OBJECT\n"),
-              1);
+    EXPECT_EQ(
+        parse("OBJECT BICUBIC_PATCH 2 0 15 15\n" + sixteen_points + "END_BICUBIC END_OBJECT\n"), 1);
     EXPECT_EQ(errors, "Error in file s.dat line 2\nScene too large\n");
 }
 

@@ -164,8 +164,8 @@ TEST_P(Crossing_Test, FollowsTheCrossingRule) {
     double depth = 0;
     Vector point;
     Vector normal;
-    const bool hit = intersect_patch_triangle(1, make_ray({c.x, c.y, 0}, {0, 0, 1}), va, vb, vc,
-                                              n, d, n, n, n, depth, point, normal);
+    const bool hit = intersect_patch_triangle(1, make_ray({c.x, c.y, 0}, {0, 0, 1}), va, vb, vc, n,
+                                              d, n, n, n, depth, point, normal);
     EXPECT_EQ(hit, c.hit);
     if (hit) {
         EXPECT_EQ(depth, 5.0);
@@ -174,17 +174,16 @@ TEST_P(Crossing_Test, FollowsTheCrossingRule) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Points, Crossing_Test,
-    testing::Values(Crossing_Case{"Inside", 0.5, 0.5, true},
-                    Crossing_Case{"Outside", 1.5, 1.5, false},
-                    Crossing_Case{"OnTheEdgeAlongS", 1.0, 0.0, false},
-                    Crossing_Case{"OnTheEdgeAlongT", 0.0, 1.0, true},
-                    Crossing_Case{"OnTheDiagonalEdge", 1.0, 1.0, false},
-                    Crossing_Case{"OnVertexA", 0.0, 0.0, false},
-                    Crossing_Case{"OnVertexB", 2.0, 0.0, false},
-                    Crossing_Case{"OnVertexC", 0.0, 2.0, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Points, Crossing_Test,
+                         testing::Values(Crossing_Case{"Inside", 0.5, 0.5, true},
+                                         Crossing_Case{"Outside", 1.5, 1.5, false},
+                                         Crossing_Case{"OnTheEdgeAlongS", 1.0, 0.0, false},
+                                         Crossing_Case{"OnTheEdgeAlongT", 0.0, 1.0, true},
+                                         Crossing_Case{"OnTheDiagonalEdge", 1.0, 1.0, false},
+                                         Crossing_Case{"OnVertexA", 0.0, 0.0, false},
+                                         Crossing_Case{"OnVertexB", 2.0, 0.0, false},
+                                         Crossing_Case{"OnVertexC", 0.0, 2.0, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Patch_Test, TriangleIgnoresParallelRaysAndNearHits) {
     const Vector va{0, 0, 5};
@@ -198,8 +197,8 @@ TEST_F(Patch_Test, TriangleIgnoresParallelRaysAndNearHits) {
     Vector normal;
     EXPECT_FALSE(intersect_patch_triangle(1, make_ray({0.5, 0.5, 0}, {1, 0, 0}), va, vb, vc, n, d,
                                           n, n, n, depth, point, normal));
-    EXPECT_FALSE(intersect_patch_triangle(1, make_ray({0.5, 0.5, 4.9995}, {0, 0, 1}), va, vb, vc,
-                                          n, d, n, n, n, depth, point, normal));
+    EXPECT_FALSE(intersect_patch_triangle(1, make_ray({0.5, 0.5, 4.9995}, {0, 0, 1}), va, vb, vc, n,
+                                          d, n, n, n, depth, point, normal));
     EXPECT_TRUE(intersect_patch_triangle(1, make_ray({0.5, 0.5, 4.998}, {0, 0, 1}), va, vb, vc, n,
                                          d, n, n, n, depth, point, normal));
     EXPECT_FALSE(intersect_patch_triangle(5, make_ray({0.5, 0.5, 0}, {0, 0, 1}), va, vb, vc, n, d,
@@ -247,9 +246,7 @@ INSTANTIATE_TEST_SUITE_P(Types, All_Types_Test,
                          testing::Values(Type_Case{0, 3, 0.1}, Type_Case{1, 3, 0.1},
                                          Type_Case{2, 2, 0.0}, Type_Case{3, 2, 0.0},
                                          Type_Case{4, 3, 0.1}),
-                         [](const auto& info) {
-                             return "Type" + std::to_string(info.param.type);
-                         });
+                         [](const auto& info) { return "Type" + std::to_string(info.param.type); });
 
 TEST_F(Patch_Test, SmoothGridInterpolatesCornerNormals) {
     // A sheet bent along z only (heights i²): the grid's edges along z are chords, so the face
@@ -407,15 +404,14 @@ TEST_F(Patch_Budget_Test, StorageBeyondTheBudgetIsRefusedBeforeItIsMade) {
         double flatness;
         bool fits;
     } cases[] = {
-        {1, 50, 0.1, true},    // 51 x 51 grid points of 88 bytes
-        {1, 200, 0.1, false},  // 201 x 201 of 88 bytes: 3.6 MB
-        {4, 90, 0.1, true},    // 91 x 91 of 112 bytes
-        {4, 150, 0.1, false},
-        {0, 200, 0.1, false},  // judged as if its grid were stored
-        {3, 4, 0.0, true},     // 341 nodes
-        {3, 8, 0.0, false},    // 87 381 nodes
-        {2, 15, 0.0, false},   // 4^15 pieces, traced for every ray
-        {2, 15, 0.1, true},    // the flat square is one piece
+        {1, 50, 0.1, true},                          // 51 x 51 grid points of 88 bytes
+        {1, 200, 0.1, false},                        // 201 x 201 of 88 bytes: 3.6 MB
+        {4, 90, 0.1, true},                          // 91 x 91 of 112 bytes
+        {4, 150, 0.1, false}, {0, 200, 0.1, false},  // judged as if its grid were stored
+        {3, 4, 0.0, true},                           // 341 nodes
+        {3, 8, 0.0, false},                          // 87 381 nodes
+        {2, 15, 0.0, false},                         // 4^15 pieces, traced for every ray
+        {2, 15, 0.1, true},                          // the flat square is one piece
     };
     for (const Case& c : cases) {
         reset_scene_memory();

@@ -90,7 +90,11 @@ INSTANTIATE_TEST_SUITE_P(
         // in the one cell under it, whatever the window.
         Ray_Case{"VerticalFromAbove", 10, 0, {4.5, 300, 3.5}, {0, -1, 0}, 290},
         // Enters through the -x face and meets the plane y = 10 at x = 6.5.
-        Ray_Case{"FromOutsideThroughASide", 10, 0, {-1, 13.75, 3.5}, {1, -0.5, 0},
+        Ray_Case{"FromOutsideThroughASide",
+                 10,
+                 0,
+                 {-1, 13.75, 3.5},
+                 {1, -0.5, 0},
                  7.5 * std::sqrt(1.25)},
         Ray_Case{"MissesTheBox", 10, 0, {-5, 20, 3.5}, {-1, 0, 0}, -1},
         // Level over every height at y = 100, travelling along x: every cell is skipped.
@@ -99,8 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
         // starts below the box and never reaches it; a water level under the heights changes
         // nothing.
         Ray_Case{"BelowTheWaterLevel", 10, 50, {0.5, 20, 3.5}, {1, -2, 0}, -1},
-        Ray_Case{"WaterLevelUnderTheHeights", 10, 5, {0.5, 20, 3.5}, {1, -2, 0},
-                 5 * std::sqrt(5.0)},
+        Ray_Case{
+            "WaterLevelUnderTheHeights", 10, 5, {0.5, 20, 3.5}, {1, -2, 0}, 5 * std::sqrt(5.0)},
         // Walking along z with a step in x as well.
         Ray_Case{"DiagonalAlongZ", 10, 0, {1.2, 16, 0.1}, {0.5, -2, 1}, 3 * std::sqrt(5.25)}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -159,8 +163,8 @@ TEST_F(Height_Field_Test, NormalsFollowScalingAndRotation) {
     const Vector angles{0, 90, 0};
     f->rotate(angles, arena);
     const Transformation turn = make_rotation_transformation(angles);
-    const Vector expected = transform_point(Vector{-2 / std::sqrt(5.0), 1 / std::sqrt(5.0), 0},
-                                            turn);
+    const Vector expected =
+        transform_point(Vector{-2 / std::sqrt(5.0), 1 / std::sqrt(5.0), 0}, turn);
     n = f->normal(transform_point(Vector{2.3, 4.6, 4.2}, turn));
     EXPECT_NEAR(n.x, expected.x, 1e-12);
     EXPECT_NEAR(n.y, expected.y, 1e-12);
@@ -185,8 +189,8 @@ TEST_F(Height_Field_Test, IsASurfaceAndInverseChangesNothing) {
     Height_Field* c = f->copy(arena);
     c->translate({5, 0, 0}, arena);
     EXPECT_EQ(c->image, f->image);
-    EXPECT_NEAR(hit_depths(*f, make_ray({1.5, 20, 3.5}, worked_direction))[0],
-                5 * std::sqrt(5.0), 1e-9);
+    EXPECT_NEAR(hit_depths(*f, make_ray({1.5, 20, 3.5}, worked_direction))[0], 5 * std::sqrt(5.0),
+                1e-9);
 }
 
 }  // namespace
