@@ -115,6 +115,13 @@ bool cell_test(const Height_Field& field, const Vector& o, const Vector& d, int 
     return found;
 }
 
+// A coordinate truncated to a cell index; values far outside any grid (or not numbers) give a
+// cell outside it rather than an undefined conversion.
+int cell_of(double coordinate) {
+    if (!(coordinate > -1e9 && coordinate < 1e9)) return -1;
+    return static_cast<int>(coordinate);
+}
+
 int sign_of(double v) { return v > 0.0 ? 1 : v < 0.0 ? -1 : 0; }
 
 // |v × slope_scale| as an integer, truncated before the absolute value is taken.
@@ -132,8 +139,8 @@ double start_fraction(double entry, int cell, double delta) {
 // window holds the ray's heights over the cell, so cells wholly above or below it are skipped.
 bool walk_cells(const Height_Field& field, const Vector& o, const Vector& d, const Vector& entry,
                 const Vector& exit, double& depth) {
-    int i = static_cast<int>(entry.x);
-    int k = static_cast<int>(entry.z);
+    int i = cell_of(entry.x);
+    int k = cell_of(entry.z);
     if (d.x == 0.0 && d.z == 0.0) {
         // A vertical ray stays over one cell: solve it there with no window.
         const double infinity = std::numeric_limits<double>::infinity();
@@ -265,8 +272,8 @@ bool Height_Field::inside(const Vector&) const { return false; }
 
 Vector Height_Field::normal(const Vector& point) const {
     const Vector p = to_grid(*this, point);
-    const int i = static_cast<int>(p.x);
-    const int k = static_cast<int>(p.z);
+    const int i = cell_of(p.x);
+    const int k = cell_of(p.z);
     const double u = p.x - i;
     const double w = p.z - k;
     const double x0 = i;
