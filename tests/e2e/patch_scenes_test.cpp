@@ -38,12 +38,12 @@ struct Golden_Case {
     friend void PrintTo(const Golden_Case& c, std::ostream* os) { *os << c.scene; }
 };
 
-class Surface_Scene : public ::testing::TestWithParam<Golden_Case> {};
+class Patch_Field_Scene : public ::testing::TestWithParam<Golden_Case> {};
 
 // Traced at 64 x 48 and compared byte for byte with a reference made by this code and looked at
 // (enlarged) when it was checked in. Remake one, after looking at the new picture, with
 //   lumiko +ft -w64 -h48 +lscenes -iscenes/<scene>.dat -otests/data/golden/<scene>.tga
-TEST_P(Surface_Scene, RendersItsReferencePicture) {
+TEST_P(Patch_Field_Scene, RendersItsReferencePicture) {
     const Golden_Case& p = GetParam();
     Temp_Dir dir;
     const std::string scenes = (source_dir / "scenes").string();
@@ -65,7 +65,7 @@ TEST_P(Surface_Scene, RendersItsReferencePicture) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Scenes, Surface_Scene,
+    Scenes, Patch_Field_Scene,
     ::testing::Values(
         Golden_Case{"patches",
                     "five copies of a wavy sheet of four patches on black: red, yellow and green "

@@ -1,78 +1,27 @@
-// The BICUBIC_PATCH and HEIGHT_FIELD blocks: which values fill which fields, patch textures,
-// declared copies, WATER_LEVEL, GIF and POT pictures, and the memory
-// budget of patch storage.
+// The TRIANGLE, SMOOTH_TRIANGLE, QUADRIC, POLY, CUBIC and QUARTIC blocks: which values fill which
+// fields, the end keywords each accepts, STURM, the polynomials' first-layer texture rule, and
+// the polynomial block that lacks an order.
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <cstdlib>
-#include <fstream>
-#include <optional>
 #include <string>
-#include <vector>
 
 #include "geometry/object.h"
 #include "geometry/scene_arena.h"
 #include "render/frame.h"
 #include "run/exit_request.h"
-#include "run/scene_memory.h"
 #include "scene/parser.h"
 #include "scene/scene_test_support.h"
-#include "shapes/bicubic_patch.h"
-#include "shapes/height_field.h"
-#include "textures/image.h"
+#include "shapes/poly.h"
+#include "shapes/quadric.h"
+#include "shapes/triangle.h"
 #include "textures/texture.h"
 
 namespace lumiko {
 namespace {
 
-// A GIF of 256 grey levels holding `pixels` row by row; a clear code before every pixel keeps
-// every code 9 bits wide.
-std::string gif_picture(int width, int height, const std::vector<int>& pixels) {
-    std::string b = "GIF87a";
-    auto push16 = [&b](int v) {
-        b.push_back(static_cast<char>(v & 0xFF));
-        b.push_back(static_cast<char>(v >> 8));
-    };
-    push16(width);
-    push16(height);
-    b += {static_cast<char>(0xF7), 0, 0};
-    for (int g = 0; g < 256; ++g)
-        b += {static_cast<char>(g), static_cast<char>(g), static_cast<char>(g)};
-    b.push_back(',');
-    push16(0);
-    push16(0);
-    push16(width);
-    push16(height);
-    b.push_back(0);
-    b.push_back(8);
-    std::vector<int> codes;
-    for (int p : pixels) codes.insert(codes.end(), {256, p});
-    codes.push_back(257);
-    std::string data;
-    unsigned long acc = 0;
-    int held = 0;
-    for (int code : codes) {
-        acc |= static_cast<unsigned long>(code) << held;
-        held += 9;
-        for (; held >= 8; held -= 8, acc >>= 8) data.push_back(static_cast<char>(acc & 0xFF));
-    }
-    if (held > 0) data.push_back(static_cast<char>(acc & 0xFF));
-    for (std::size_t i = 0; i < data.size(); i += 255) {
-        const std::string block = data.substr(i, 255);
-        b.push_back(static_cast<char>(block.size()));
-        b += block;
-    }
-    b.push_back(0);
-    b.push_back(';');
-    return b;
-}
-
-const std::string sixteen_points =
-    "<0 0 0> <1 0 0> <2 0 0> <3 0 0> <0 0 1> <1 0 1> <2 0 1> <3 0 1>\n"
-    "<0 0 2> <1 0 2> <2 0 2> <3 0 2> <0 0 3> <1 0 3> <2 0 3> <3 0 3>\n";
-
-class Surface_Block_Test : public testing_support::Scene_Files {
+class Parse_Surfaces_Test : public testing_support::Scene_Files {
   protected:
+    // Parses `scene`; returns the exit status and keeps both output streams.
     int parse(const std::string& scene) {
         write_file("s.dat", scene);
         ::testing::internal::CaptureStdout();
@@ -85,165 +34,134 @@ class Surface_Block_Test : public testing_support::Scene_Files {
             status = request.status;
         }
         errors = ::testing::internal::GetCapturedStderr();
-        ::testing::internal::GetCapturedStdout();
+        output = ::testing::internal::GetCapturedStdout();
         return status;
     }
+    // The shape of the first object written (the list holds them in reverse).
     template <class T>
-    T* first_shape() {
-        return frame.objects == nullptr ? nullptr : dynamic_cast<T*>(frame.objects->shape);
+    const T* first_shape() const {
+        const Object* o = frame.objects;
+        while (o != nullptr && o->next_object != nullptr) o = o->next_object;
+        return o == nullptr ? nullptr : dynamic_cast<const T*>(o->shape);
     }
 
     Frame frame;
     Scene_Arena arena;
     std::string errors;
+    std::string output;
 };
 
-TEST_F(Surface_Block_Test, PatchValuesInOrder) {
-    struct Case {
-        std::string header;
-        int type;
-        double flatness;
-        int u_steps;
-        int v_steps;
-    } cases[] = {
-        {"1 3 3", 1, 0.1, 3, 3},           // no flatness is read for the grid types
-        {"3 0.05 3 2", 3, 0.05, 3, 2},     // types 2 and 3 read one
-        {"2.9 0.2 -4 1.7", 2, 0.2, 0, 1},  // truncated; negative steps are none
-        {"-1 5 5", -1, 0.1, 5, 5},         // kept, refused at the first ray
-    };
-    for (const Case& c : cases) {
-        ASSERT_EQ(parse("OBJECT BICUBIC_PATCH " + c.header + "\n" + sixteen_points +
-                        "END_BICUBIC END_OBJECT\n"),
-                  0)
-            << c.header << errors;
-        const Bicubic_Patch* p = first_shape<Bicubic_Patch>();
-        ASSERT_NE(p, nullptr);
-        EXPECT_EQ(p->patch_type, c.type) << c.header;
-        EXPECT_EQ(p->flatness, c.flatness) << c.header;
-        EXPECT_EQ(p->u_steps, c.u_steps) << c.header;
-        EXPECT_EQ(p->v_steps, c.v_steps) << c.header;
-        EXPECT_EQ(p->control_points[1], (Vector{1, 0, 0}));
-        EXPECT_EQ(p->control_points[4], (Vector{0, 0, 1}));
-        EXPECT_EQ(p->control_points[15], (Vector{3, 0, 3}));
-        EXPECT_EQ(p->parent_object, frame.objects);
-        close_scene_file();
-    }
+const std::string sphere_poly = "<1 0 0 0 1 0 0 1 0 -1>";  // x² + y² + z² − 1
+
+TEST_F(Parse_Surfaces_Test, TriangleVerticesAreComputed) {
+    ASSERT_EQ(parse("OBJECT TRIANGLE <0 0 1> <0 1 0> <0 0 0> END_TRIANGLE END_OBJECT\n"), 0)
+        << errors;
+    const Triangle* t = first_shape<Triangle>();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->type, triangle_type);
+    EXPECT_EQ(t->normal_vector, (Vector{1, 0, 0}));
+    EXPECT_EQ(t->p1, (Vector{0, 1, 0}));  // swapped into counter-clockwise order
+    EXPECT_EQ(t->p3, (Vector{0, 0, 0}));
 }
 
-TEST_F(Surface_Block_Test, PatchTexturesLayerWithTheLaterOnTop) {
-    ASSERT_EQ(parse("OBJECT BICUBIC_PATCH 1 2 2\n" + sixteen_points +
-                    "  TEXTURE COLOUR RED 1 END_TEXTURE\n"
-                    "  TEXTURE COLOUR GREEN 1 END_TEXTURE\n"
-                    "END_BICUBIC END_OBJECT\n"),
+TEST_F(Parse_Surfaces_Test, SmoothTriangleNormalsAreNormalisedAndEndTriangleEndsIt) {
+    ASSERT_EQ(parse("OBJECT SMOOTH_TRIANGLE <0 0 0> <0 0 2> <1 0 0> <0 3 4> <0 1 0> <0 0 -1>\n"
+                    "END_TRIANGLE END_OBJECT\n"),
               0)
         << errors;
-    const Bicubic_Patch* p = first_shape<Bicubic_Patch>();
+    const Smooth_Triangle* t = first_shape<Smooth_Triangle>();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->type, smooth_triangle_type);
+    EXPECT_EQ(t->normal1, (Vector{0, 0, 1}));
+    EXPECT_EQ(t->normal2, (Vector{0, 0.6, 0.8}));
+    EXPECT_EQ(t->normal3, (Vector{0, 0, -1}));
+    EXPECT_EQ(t->dominant_axis, 2);
+}
+
+TEST_F(Parse_Surfaces_Test, QuadricTermsAndTheSquareTermFlag) {
+    ASSERT_EQ(parse("OBJECT QUADRIC <1 2 3> <4 5 6> <7 8 9> 10 END_QUADRIC END_OBJECT\n"
+                    "OBJECT QUADRIC <0 0 0> <0 0 0> <0 1 0> 0 END_QUADRIC END_OBJECT\n"
+                    "OBJECT QUADRIC <0 0 0> <0 0.5 0> <0 0 0> 0 END_QUADRIC END_OBJECT\n"),
+              0)
+        << errors;
+    const Quadric* q = first_shape<Quadric>();
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->square_terms, (Vector{1, 2, 3}));
+    EXPECT_EQ(q->mixed_terms, (Vector{4, 5, 6}));
+    EXPECT_EQ(q->linear_terms, (Vector{7, 8, 9}));
+    EXPECT_EQ(q->constant, 10.0);
+    EXPECT_EQ(q->non_zero_square_terms, 1);
+    EXPECT_EQ(
+        dynamic_cast<const Quadric*>(frame.objects->next_object->shape)->non_zero_square_terms, 0);
+    EXPECT_EQ(dynamic_cast<const Quadric*>(frame.objects->shape)->non_zero_square_terms, 1);
+}
+
+TEST_F(Parse_Surfaces_Test, PolyOrderIsTruncatedAndAnyPolynomialEndCloses) {
+    ASSERT_EQ(parse("OBJECT POLY 2.9 " + sphere_poly + " END_QUARTIC END_OBJECT\n"), 0) << errors;
+    const Poly* p = first_shape<Poly>();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->order, 2);
+    EXPECT_EQ(p->sturm, 0);
+    EXPECT_EQ(p->coefficients, (std::vector<double>{1, 0, 0, 0, 1, 0, 0, 1, 0, -1}));
+}
+
+TEST_F(Parse_Surfaces_Test, CubicAndQuarticHaveTheirOrderAndQuarticTakesSturm) {
+    std::string cubic = "CUBIC <";
+    for (int t = 0; t < 20; ++t) cubic += t == 0 ? "1" : " 0";
+    std::string quartic = "QUARTIC <";
+    for (int t = 0; t < 35; ++t) quartic += t == 34 ? " -1" : " 0";
+    ASSERT_EQ(parse("OBJECT " + cubic + "> END_POLY END_OBJECT\nOBJECT " + quartic +
+                    "> STURM INVERSE END_CUBIC END_OBJECT\n"),
+              0)
+        << errors;
+    const Poly* c = first_shape<Poly>();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->order, 3);
+    EXPECT_EQ(c->coefficients[0], 1.0);
+    const Poly* q = dynamic_cast<const Poly*>(frame.objects->shape);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->order, 4);
+    EXPECT_EQ(q->sturm, 1);
+    EXPECT_EQ(q->coefficients[34], 1.0);  // inverted
+}
+
+TEST_F(Parse_Surfaces_Test, DeclaredPolynomialKeepsSturm) {
+    ASSERT_EQ(parse("DECLARE Ring = QUARTIC <1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n"
+                    "   0 0 0 0 0 0 0 0 0 0 0 0 0 0 -1> STURM END_QUARTIC\n"
+                    "OBJECT QUARTIC Ring TRANSLATE <1 0 0> END_QUARTIC END_OBJECT\n"),
+              0)
+        << errors;
+    const Poly* p = first_shape<Poly>();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->sturm, 1);
+    EXPECT_EQ(p->coefficients[term_index(4, 3, 0, 0)], -4.0);  // (x − 1)⁴
+}
+
+TEST_F(Parse_Surfaces_Test, PolynomialTextureKeepsTheFirstLayerAndIsNotMoved) {
+    ASSERT_EQ(parse("DECLARE T = TEXTURE AMBIENT 0.5 END_TEXTURE TEXTURE DIFFUSE 0.4 END_TEXTURE\n"
+                    "OBJECT POLY 2 " +
+                    sphere_poly +
+                    " TEXTURE AMBIENT 0.1 END_TEXTURE TEXTURE T END_TEXTURE"
+                    " TRANSLATE <1 0 0> END_POLY END_OBJECT\n"),
+              0)
+        << errors;
+    const Poly* p = first_shape<Poly>();
     ASSERT_NE(p, nullptr);
     const Texture* top = p->shape_texture;
     ASSERT_NE(top, nullptr);
+    // T's top layer only, on the earlier block; the layer under it in T is dropped.
+    EXPECT_EQ(top->diffuse, 0.4);
     ASSERT_NE(top->next, nullptr);
-    EXPECT_EQ(top->colour1->green, 1.0);
-    EXPECT_EQ(top->next->colour1->red, 1.0);
+    EXPECT_EQ(top->next->ambient, 0.1);
     EXPECT_EQ(top->next->next, nullptr);
+    EXPECT_FALSE(top->transformation.has_value());
+    EXPECT_FALSE(top->next->transformation.has_value());
 }
 
-TEST_F(Surface_Block_Test, DeclaredPatchIsCopiedWithStorageOfItsOwn) {
-    ASSERT_EQ(parse("DECLARE Sheet = BICUBIC_PATCH 1 2 2\n" + sixteen_points +
-                    "END_BICUBIC\n"
-                    "OBJECT BICUBIC_PATCH Sheet TRANSLATE <10 0 0> END_BICUBIC END_OBJECT\n"),
-              0)
-        << errors;
-    const Bicubic_Patch* p = first_shape<Bicubic_Patch>();
-    ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->control_points[0], (Vector{10, 0, 0}));
-    EXPECT_EQ(p->Interpolated_Grid[0], (Vector{10, 0, 0}));
-    EXPECT_EQ(p->Interpolated_Grid.size(), 9u);
-}
-
-TEST_F(Surface_Block_Test, HeightFieldFromGifAndPotPictures) {
-    write_file("hills.gif", gif_picture(3, 2, {1, 2, 3, 4, 5, 6}));
-    write_file("hills.pot", gif_picture(4, 2, {7, 8, 64, 128, 1, 2, 0, 192}));
-    ASSERT_EQ(parse("OBJECT HEIGHT_FIELD GIF \"hills.gif\" END_HEIGHT_FIELD END_OBJECT\n"
-                    "OBJECT HEIGHT_FIELD POT \"hills.pot\" WATER_LEVEL 50 END_HEIGHT_FIELD"
-                    " END_OBJECT\n"),
-              0)
-        << errors;
-    // The list holds the objects in reverse order.
-    const Height_Field* pot = first_shape<Height_Field>();
-    ASSERT_NE(pot, nullptr);
-    const Height_Field* gif = dynamic_cast<const Height_Field*>(frame.objects->next_object->shape);
-    ASSERT_NE(gif, nullptr);
-
-    EXPECT_EQ(gif->source_kind, 0);
-    EXPECT_EQ(gif->grid_width, 3);
-    EXPECT_EQ(gif->grid_depth, 2);
-    EXPECT_EQ(gif->face_offsets, (std::array<double, 6>{-3, 0, -256, 0, -2, 0}));
-    EXPECT_EQ(vertex_height(*gif, 0, 0), 4.0);  // the bottom row of the picture is z = 0
-    EXPECT_EQ(vertex_height(*gif, 2, 1), 3.0);
-
-    EXPECT_EQ(pot->source_kind, 1);
-    EXPECT_EQ(pot->grid_width, 2);
-    EXPECT_EQ(pot->grid_depth, 2);
-    EXPECT_EQ(pot->water_level(), 50.0);
-    EXPECT_EQ(vertex_height(*pot, 0, 1), 7.25);
-    EXPECT_EQ(vertex_height(*pot, 1, 1), 8.5);
-    EXPECT_EQ(vertex_height(*pot, 1, 0), 2.75);
-}
-
-TEST_F(Surface_Block_Test, DeclaredHeightFieldSharesItsPicture) {
-    write_file("hills.gif", gif_picture(2, 2, {1, 2, 3, 4}));
-    ASSERT_EQ(parse("DECLARE Hills = HEIGHT_FIELD GIF \"hills.gif\" WATER_LEVEL 2"
-                    " END_HEIGHT_FIELD\n"
-                    "OBJECT HEIGHT_FIELD Hills SCALE <2 2 2> END_HEIGHT_FIELD END_OBJECT\n"
-                    "OBJECT HEIGHT_FIELD Hills END_HEIGHT_FIELD END_OBJECT\n"),
-              0)
-        << errors;
-    const Height_Field* plain = first_shape<Height_Field>();
-    const Height_Field* scaled =
-        dynamic_cast<const Height_Field*>(frame.objects->next_object->shape);
-    ASSERT_NE(plain, nullptr);
-    ASSERT_NE(scaled, nullptr);
-    EXPECT_EQ(plain->image, scaled->image);
-    EXPECT_EQ(plain->water_level(), 2.0);
-    EXPECT_FALSE(plain->transformation.has_value());
-    ASSERT_TRUE(scaled->transformation.has_value());
-    EXPECT_EQ(transform_point({1, 1, 1}, *scaled->transformation), (Vector{2, 2, 2}));
-}
-
-class Surface_Budget_Test : public Surface_Block_Test {
-  protected:
-    void SetUp() override {
-        Surface_Block_Test::SetUp();
-        if (const char* old = std::getenv("LUMIKO_SCENE_MEMORY")) saved = old;
-        setenv("LUMIKO_SCENE_MEMORY", "1", 1);
-        reset_scene_memory();
-    }
-    void TearDown() override {
-        if (saved) {
-            setenv("LUMIKO_SCENE_MEMORY", saved->c_str(), 1);
-        } else {
-            unsetenv("LUMIKO_SCENE_MEMORY");
-        }
-        reset_scene_memory();
-        Surface_Block_Test::TearDown();
-    }
-    std::optional<std::string> saved;
-};
-
-// Two copies of a patch that fits alone pass the budget of one megabyte together; the type-2
-// descent of 4^15 pieces a ray is refused as if it were stored.
-TEST_F(Surface_Budget_Test, PatchesBeyondTheBudgetAreRefusedWithThePosition) {
-    EXPECT_EQ(parse("DECLARE Sheet = BICUBIC_PATCH 1 80 80\n" + sixteen_points +
-                    "END_BICUBIC\n"
-                    "OBJECT BICUBIC_PATCH Sheet END_BICUBIC END_OBJECT\n"
-                    "OBJECT BICUBIC_PATCH Sheet END_BICUBIC END_OBJECT\n"),
-              1);
-    EXPECT_EQ(errors, "Error in file s.dat line 4\nScene too large\n");
-    close_scene_file();
-    reset_scene_memory();
-    EXPECT_EQ(
-        parse("OBJECT BICUBIC_PATCH 2 0 15 15\n" + sixteen_points + "END_BICUBIC END_OBJECT\n"), 1);
-    EXPECT_EQ(errors, "Error in file s.dat line 2\nScene too large\n");
+TEST_F(Parse_Surfaces_Test, CoefficientsBeforeAnOrderEndTheRun) {
+    EXPECT_EQ(parse("OBJECT POLY " + sphere_poly + " END_POLY END_OBJECT\n"), 1);
+    EXPECT_EQ(output, "Need the order of the Poly");
+    EXPECT_EQ(errors, "");
 }
 
 }  // namespace
