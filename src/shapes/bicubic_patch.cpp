@@ -469,6 +469,8 @@ void precompute_patch(Bicubic_Patch& patch) {
     }
 }
 
+bool Bicubic_Patch::can_end_run() const { return patch_type < 0 || patch_type > 4; }
+
 bool Bicubic_Patch::all_intersections(const Ray& ray, Prioq& queue) {
     ++trace().statistics.bicubic_tests;
     Patch_Hit_Store& store = current_hit_store();

@@ -68,6 +68,8 @@ struct Bicubic_Patch : Shape {
     void invert() override;
     // One hit store for each worker.
     void prepare_for_trace(const Trace_Preparation& preparation) override;
+    // A patch of a type other than 0 to 4 ends the run with "Bad patch type" when it is tested.
+    bool can_end_run() const override;
 
     // Gives the patch a hit store for each of `worker_count` workers.
     void make_hit_stores(int worker_count);
