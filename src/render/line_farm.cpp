@@ -45,6 +45,7 @@ Line_Farm::Line_Farm(int worker_count, int first_line, int end_line, int width)
 Line_Farm::~Line_Farm() { stop(); }
 
 void Line_Farm::stop() {
+    abandoned_.store(true, std::memory_order_relaxed);
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -75,6 +76,7 @@ void Line_Farm::work(Render_Worker& worker) {
         std::exception_ptr failure;
         try {
             for (int x = 0; x < width_; ++x) {
+                if (abandoned_.load(std::memory_order_relaxed)) return;
                 ++worker.trace.statistics.pixels;
                 trace_pixel(width, height, y, x, worker.primary_ray, slot.colours[x]);
             }

@@ -4,6 +4,7 @@
 // antialiasing, plotting, writing, progress lines and the stop checks.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <memory>
@@ -59,6 +60,8 @@ class Line_Farm {
     int next_line_;      // the next line a worker takes up
     int first_untaken_;  // the next line the render loop takes
     bool stopping_ = false;
+    // Read between pixels, so that a stopped run does not wait for whole lines to be finished.
+    std::atomic<bool> abandoned_{false};
 };
 
 // The number of workers a run may use: --threads=N, else LUMIKO_THREADS (a whole number from
