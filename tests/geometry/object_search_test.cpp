@@ -1,0 +1,154 @@
+// The bounding hierarchy against testing every object: for many rays through a list of spheres,
+// a plane, bounded, clipped, CSG and composite objects, the candidates come in list order, every
+// object that reports a hit is among them, and the counters of the skipped objects' miss counts
+// plus the candidates' tests equal the counters of testing the whole list.
+#include "geometry/object_search.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "geometry/csg.h"
+#include "geometry/geometry_fixture.h"
+#include "geometry/object.h"
+
+namespace lumiko {
+namespace {
+
+// A fixed sequence of numbers in [0, 1), so the rays are the same on every run.
+class Sequence {
+  public:
+    double next() {
+        state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<double>(state_ >> 11) / 9007199254740992.0;
+    }
+
+  private:
+    std::uint64_t state_ = 12345;
+};
+
+bool same_counters(const Statistics& a, const Statistics& b) {
+    for (Counter Statistics::*counter : statistics_counters) {
+        if (a.*counter != b.*counter) return false;
+    }
+    return true;
+}
+
+class Object_Search_Test : public Geometry_Test {
+  protected:
+    Object* object_of(Shape* shape) {
+        Object* o = create_object(arena, nullptr);
+        o->shape = shape;
+        shape->parent_object = o;
+        return o;
+    }
+
+    void append(Object*& head, Object*& tail, Object* o) {
+        (head == nullptr ? head : tail->next_object) = o;
+        tail = o;
+    }
+
+    // Spheres on a grid, a plane, an object bounded by a sphere, one clipped by a sphere, a
+    // CSG difference, and a composite of spheres with one of its own bounded.
+    Object* scene() {
+        Object* head = nullptr;
+        Object* tail = nullptr;
+        for (int i = 0; i < 5; ++i) {
+            for (int j = 0; j < 4; ++j) append(head, tail, object_of(sphere({i * 2.0, j * 1.5, 4}, 0.6)));
+        }
+        append(head, tail, object_of(plane({0, 1, 0}, -1)));
+        Object* bounded = object_of(sphere({3, 3, 8}, 1));
+        bounded->bounding_shapes = sphere({3, 3, 8}, 1.5);
+        append(head, tail, bounded);
+        Object* clipped = object_of(sphere({6, 1, 6}, 1));
+        clipped->clipping_shapes = sphere({6, 1.5, 6}, 1);
+        append(head, tail, clipped);
+        CSG* difference = create_csg_intersection(arena);
+        Sphere* outer = sphere({1, 5, 6}, 1.2);
+        Sphere* inner = sphere({1, 5, 5.5}, 0.8);
+        inner->invert();
+        outer->next_shape = inner;
+        difference->shapes = outer;
+        Object* csg_object = create_object(arena, nullptr);
+        csg_object->shape = difference;
+        set_csg_parent(*difference, csg_object);
+        append(head, tail, csg_object);
+        Composite* group = create_composite(arena);
+        Object* member_head = nullptr;
+        Object* member_tail = nullptr;
+        for (int k = 0; k < 6; ++k) {
+            append(member_head, member_tail, object_of(sphere({-3 + k * 0.7, 2, 10}, 0.5)));
+        }
+        Object* bounded_member = object_of(sphere({0, 0, 12}, 0.5));
+        bounded_member->bounding_shapes = sphere({0, 0, 12}, 0.7);
+        append(member_head, member_tail, bounded_member);
+        group->objects = member_head;
+        append(head, tail, group);
+        return head;
+    }
+};
+
+TEST_F(Object_Search_Test, SkippingObjectsChangesNoHitAndNoCounter) {
+    Object* head = scene();
+    Trace_Preparation with_hierarchy{{0, 0, 0}, 1, true};
+    Trace_Preparation without{{0, 0, 0}, 1, false};
+    const Object_Search search(head, false);
+    Sequence numbers;
+    int rays_with_candidates_skipped = 0;
+    for (int r = 0; r < 3000; ++r) {
+        const Vector origin{numbers.next() * 14 - 4, numbers.next() * 10 - 2, numbers.next() * 16 - 4};
+        const Vector direction =
+            normalize({numbers.next() - 0.5, numbers.next() - 0.5, numbers.next() - 0.5});
+        const Ray ray = make_ray(origin, direction);
+
+        for (Object* o = head; o != nullptr; o = o->next_object) o->prepare_for_trace(without);
+        reset_trace_state();
+        std::vector<std::vector<double>> expected;
+        for (Object* o = head; o != nullptr; o = o->next_object) expected.push_back(hit_depths(*o, ray));
+        const Statistics exhaustive = trace().statistics;
+
+        for (Object* o = head; o != nullptr; o = o->next_object) o->prepare_for_trace(with_hierarchy);
+        reset_trace_state();
+        search.total_miss_counts().add_to(trace().statistics);
+        std::vector<std::vector<double>> found(search.size());
+        std::vector<std::uint32_t> positions;
+        {
+            Candidate_List candidates(search, ray);
+            for (std::size_t i = 0; i < candidates.size(); ++i) positions.push_back(candidates[i]);
+        }
+        for (std::uint32_t p : positions) {
+            search.miss_counts(p).subtract_from(trace().statistics);
+            found[p] = hit_depths(*search.object(p), ray);
+        }
+        for (std::size_t i = 1; i < positions.size(); ++i) ASSERT_LT(positions[i - 1], positions[i]);
+        if (positions.size() < search.size()) ++rays_with_candidates_skipped;
+        ASSERT_EQ(found, expected) << "ray " << r;
+        ASSERT_TRUE(same_counters(trace().statistics, exhaustive)) << "ray " << r;
+    }
+    // The rays do exercise the skipping.
+    EXPECT_GT(rays_with_candidates_skipped, 1000);
+}
+
+// Every nested composite holds a queue while its members are searched, and the innermost
+// object one more: 31 levels need 32 queues, the whole pool, before the caller's own.
+TEST_F(Object_Search_Test, NestedCompositesCountTheirQueues) {
+    Object* inner = object_of(sphere({0, 0, 0}, 1));
+    EXPECT_EQ(inner->queue_depth(), 1);
+    Object* nested = inner;
+    for (int level = 1; level <= 31; ++level) {
+        Composite* c = create_composite(arena);
+        c->objects = nested;
+        nested = c;
+    }
+    EXPECT_EQ(nested->queue_depth(), 32);
+    Object* bounded = object_of(sphere({0, 0, 0}, 1));
+    CSG* bound = create_csg_intersection(arena);
+    bound->shapes = sphere({0, 0, 0}, 2);
+    bounded->bounding_shapes = bound;
+    // The bounding CSG is tested through a queue of its own, and collects in another.
+    EXPECT_EQ(bounded->queue_depth(), 2);
+}
+
+}  // namespace
+}  // namespace lumiko
