@@ -170,6 +170,32 @@ TEST_F(Option_Test, UnknownLettersAreReportedAndIgnored) {
     }
 }
 
+// --threads=N is a command-line word of its own: 1 to 64 workers; any other value is reported
+// like an unknown option and changes nothing.
+TEST_F(Option_Test, ThreadsWordSetsTheWorkerCount) {
+    const struct {
+        const char* word;
+        int count;
+        const char* message;
+    } cases[] = {
+        {"--threads=3", 3, ""},
+        {"--threads=64", 64, ""},
+        {"--threads=0", 0, "\nInvalid option: --threads=0\n\n"},
+        {"--threads=65", 0, "\nInvalid option: --threads=65\n\n"},
+        {"--threads=2x", 0, "\nInvalid option: --threads=2x\n\n"},
+        {"--threads=", 0, "\nInvalid option: --threads=\n\n"},
+    };
+    for (const auto& c : cases) {
+        reset_options();
+        CaptureStderr();
+        EXPECT_TRUE(read_threads_option(c.word));
+        EXPECT_EQ(GetCapturedStderr(), c.message);
+        EXPECT_EQ(options.thread_count, c.count) << c.word;
+    }
+    EXPECT_FALSE(read_threads_option("-t3"));
+    EXPECT_FALSE(read_threads_option("--thread=3"));
+}
+
 TEST_F(Option_Test, ACharacterOutsideAWordEndsTheRun) {
     EXPECT_EQ(expect_exit([] { parse_option_line("w320"); }),
               "\nBad default file format.  Offending char: (w), val: 119.\n");
