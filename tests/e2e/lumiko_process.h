@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lumiko::testing_support {
@@ -20,6 +21,10 @@ struct Run_Setup {
     std::vector<std::string> arguments;    // after the program's name
     std::optional<std::string> lumikoopt;  // the LUMIKOOPT variable; unset when empty
     std::string input;                     // standard input
+    // Further environment variables. DISPLAY, WAYLAND_DISPLAY, LUMIKO_VIDEO and
+    // LUMIKO_SCREENSHOT are unset unless given here, so that no run opens a window or finds
+    // another machine than the test asks for.
+    std::vector<std::pair<std::string, std::string>> environment = {};
 };
 
 Run_Result run_lumiko(const Run_Setup& setup);
