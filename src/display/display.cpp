@@ -256,9 +256,8 @@ void set_up_planar_360() {
     static constexpr std::uint8_t registers[] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05,
                                                  0x06, 0x07, 0x09, 0x10, 0x11, 0x12,
                                                  0x13, 0x14, 0x15, 0x16, 0x17};
-    static constexpr std::uint8_t values[] = {0x6B, 0x59, 0x5A, 0x8E, 0x5E, 0x8A,
-                                              0x0D, 0x3E, 0x40, 0xEA, 0xAC, 0xDF,
-                                              0x2D, 0x00, 0xE7, 0x06, 0xE3};
+    static constexpr std::uint8_t values[] = {0x6B, 0x59, 0x5A, 0x8E, 0x5E, 0x8A, 0x0D, 0x3E, 0x40,
+                                              0xEA, 0xAC, 0xDF, 0x2D, 0x00, 0xE7, 0x06, 0xE3};
     for (std::size_t i = 0; i < sizeof registers; ++i) write_indexed(crtc, registers[i], values[i]);
 }
 
@@ -280,7 +279,8 @@ void make_sure_machine_exists() {
     if (video_machine_ready()) return;
     Video_Machine_Config config;
     if (!video_config_from_environment(config)) {
-        std::fprintf(stderr, "LUMIKO_VIDEO names no video adapter: %s\n", std::getenv("LUMIKO_VIDEO"));
+        std::fprintf(stderr, "LUMIKO_VIDEO names no video adapter: %s\n",
+                     std::getenv("LUMIKO_VIDEO"));
         throw Exit_Request{1};
     }
     build_video_machine(config);
@@ -511,7 +511,9 @@ void open_display(int width, int height) {
     if (code == 2) set_up_planar_360();
 
     if (options.palette_option == 'H' && (code == 4 || code == 23)) {
-        const std::uint16_t high_colour_mode = code == 23 ? d.vesa_mode : mode == 0x78 ? 0x2F : mode;
+        const std::uint16_t high_colour_mode = code == 23     ? d.vesa_mode
+                                               : mode == 0x78 ? 0x2F
+                                                              : mode;
         Bios_Registers r;
         r.ax = 0x10F0;
         r.bx = high_colour_mode;

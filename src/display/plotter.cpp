@@ -123,7 +123,8 @@ void load_palette() {
         case '3':
             for (int r = 0; r < 8; ++r) {
                 for (int g = 0; g < 8; ++g) {
-                    for (int b = 0; b < 4; ++b) set_dac_register(r * 32 + g * 4 + b, r * 9, g * 9, b * 21);
+                    for (int b = 0; b < 4; ++b)
+                        set_dac_register(r * 32 + g * 4 + b, r * 9, g * 9, b * 21);
                 }
             }
             return;
@@ -208,7 +209,8 @@ void select_window() {
             break;
         case 20: {
             const std::uint8_t b2 = read_indexed(0x1CE, 0xB2);
-            port_out16(0x1CE, static_cast<std::uint16_t>(byte((b2 & 0xE1) | (w * 2 & 0x1E)) << 8 | 0xB2));
+            port_out16(0x1CE,
+                       static_cast<std::uint16_t>(byte((b2 & 0xE1) | (w * 2 & 0x1E)) << 8 | 0xB2));
             break;
         }
         case 21: {
@@ -238,13 +240,15 @@ void plot_pixel(int x, int y, int red, int green, int blue) {
         p.row_mark = p.last_display_row;
     }
     if (d.display_height < d.requested_height) {
-        const int row = static_cast<int>(y / (static_cast<double>(d.requested_height) / d.display_height));
+        const int row =
+            static_cast<int>(y / (static_cast<double>(d.requested_height) / d.display_height));
         if (row <= p.row_mark) return;
         p.last_display_row = row;
         y = row;
     }
     if (d.display_width < d.requested_width) {
-        const int column = static_cast<int>(x / (static_cast<double>(d.requested_width) / d.display_width));
+        const int column =
+            static_cast<int>(x / (static_cast<double>(d.requested_width) / d.display_width));
         if (column <= p.last_display_column) return;
         p.last_display_column = column;
         x = column;
@@ -275,7 +279,8 @@ void plot_pixel(int x, int y, int red, int green, int blue) {
             }
         }
         const int word = (red & 0xF8) * 128 + (green & 0xF8) * 4 + blue / 8;
-        display_write16(static_cast<std::uint16_t>(address % span), static_cast<std::uint16_t>(word));
+        display_write16(static_cast<std::uint16_t>(address % span),
+                        static_cast<std::uint16_t>(word));
         return;
     }
     const std::uint8_t index = byte(palette_index(options.palette_option, red, green, blue));

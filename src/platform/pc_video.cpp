@@ -337,8 +337,6 @@ void reset_video_machine() { the_machine.reset(); }
 
 bool video_machine_ready() { return static_cast<bool>(the_machine); }
 
-const Video_Machine_Config& video_machine_config() { return machine().config; }
-
 void video_bios(Bios_Registers& r) {
     Machine& m = machine();
     const std::uint8_t ah = high_byte(r.ax);
@@ -356,7 +354,8 @@ void video_bios(Bios_Registers& r) {
         case 0x5F:  // Chips & Technologies: AL 0x5F, BH the memory code
             if (a == 19 && low_byte(r.ax) == 0) {
                 r.ax = lo_hi(0x5F, ah);
-                r.bx = lo_hi(low_byte(r.bx), static_cast<std::uint8_t>(std::min(memory_code(m), 2)));
+                r.bx =
+                    lo_hi(low_byte(r.bx), static_cast<std::uint8_t>(std::min(memory_code(m), 2)));
             }
             return;
         case 0x6F:  // Video 7: identification, memory in 256 KB units, extended mode set

@@ -25,8 +25,7 @@ struct Video_Machine_Config {
     int adapter = adapter_vesa;  // 1..9 or 17..25
     int memory_kb = 2048;        // display memory (TIGA: the board's memory)
     // The VESA BIOS's mode list and the window granularity of its modes.
-    std::vector<std::uint16_t> vesa_modes{0x100, 0x101, 0x102, 0x103,
-                                          0x104, 0x105, 0x106, 0x107};
+    std::vector<std::uint16_t> vesa_modes{0x100, 0x101, 0x102, 0x103, 0x104, 0x105, 0x106, 0x107};
     int vesa_granularity_kb = 64;
     // Faults of a TIGA board, for the display's failure paths: the video-mode call answers 0,
     // and the first install_failures installs of the graphics primitives fail.
@@ -49,7 +48,6 @@ void build_video_machine(const Video_Machine_Config& config);
 void reset_video_machine();
 // True once a machine exists (built explicitly or from a valid environment).
 bool video_machine_ready();
-const Video_Machine_Config& video_machine_config();
 
 // The video BIOS. `buffer` stands for ES:DI, where the VESA calls write their blocks.
 struct Bios_Registers {
@@ -72,10 +70,10 @@ void display_write16(std::uint16_t offset, std::uint16_t value);
 std::uint8_t display_read8(std::uint16_t offset);
 
 // The TIGA communication driver and graphics interface.
-int tiga_open(int argument);                   // negative: no driver
-int tiga_video_mode(int first, int second);    // 0: failure
-int tiga_set_config(int config, int second);   // 1: done
-int tiga_install_primitives();                 // negative: failure
+int tiga_open(int argument);                  // negative: no driver
+int tiga_video_mode(int first, int second);   // 0: failure
+int tiga_set_config(int config, int second);  // 1: done
+int tiga_install_primitives();                // negative: failure
 void tiga_command(int command, int first, int second);
 void tiga_host_to_board(std::span<const std::uint8_t> bytes, std::uint32_t bit_address);
 

@@ -38,7 +38,7 @@ struct Machine {
     std::uint8_t ahead_bank = 0;      // Ahead, port 0x3D0
     std::uint8_t ct_index = 0;        // Chips & Technologies, ports 0x3D6 / 0x3D7
     std::array<std::uint8_t, 256> ct_extended{};
-    std::uint8_t ct_setup = 0;  // port 0x103: bit 7 opens the extended registers
+    std::uint8_t ct_setup = 0;   // port 0x103: bit 7 opens the extended registers
     std::uint8_t ati_index = 0;  // ATI, ports 0x1CE / 0x1CF
     std::array<std::uint8_t, 256> ati_extended{};
     bool trident_new_mode = false;

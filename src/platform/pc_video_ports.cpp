@@ -153,7 +153,8 @@ std::uint32_t bank_base(const Machine& m) {
         case 6:
             return (m.oak_bank & 15u) * k64;
         case 7:
-            return ((m.sequencer[0xF9] & 1u) | misc_bit5 << 1 | (m.sequencer[0xF6] & 3u) << 2) * k64;
+            return ((m.sequencer[0xF9] & 1u) | misc_bit5 << 1 | (m.sequencer[0xF6] & 3u) << 2) *
+                   k64;
         case 17:
             return (((m.ahead_bank & 7u) << 1) | misc_bit5) * k64;
         case 18:
@@ -210,7 +211,7 @@ std::uint8_t port_in(std::uint16_t port) {
             return adapter_is(m, 19) ? m.ct_index : absent;
         case 0x3D7:
             return adapter_is(m, 19) && (m.ct_setup & 0x80) != 0 ? m.ct_extended[m.ct_index]
-                                                                  : absent;
+                                                                 : absent;
         case 0x1CE:
             return adapter_is(m, 20) ? m.ati_index : absent;
         case 0x1CF:

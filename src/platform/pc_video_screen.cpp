@@ -46,8 +46,7 @@ Screen_Picture blank(int width, int height) {
 // 360 × 480 planar set-up shows as what it is.
 Screen_Picture read_vga_256(const Machine& m) {
     const int width = (m.crtc[0x01] + 1) * 4;
-    const int last_line =
-        m.crtc[0x12] | (m.crtc[0x07] & 0x02) << 7 | (m.crtc[0x07] & 0x40) << 3;
+    const int last_line = m.crtc[0x12] | (m.crtc[0x07] & 0x02) << 7 | (m.crtc[0x07] & 0x40) << 3;
     const int lines_per_row = ((m.crtc[0x09] & 0x1F) + 1) * ((m.crtc[0x09] & 0x80) != 0 ? 2 : 1);
     Screen_Picture p = blank(width, (last_line + 1) / lines_per_row);
     const std::size_t size = m.memory.size();
@@ -87,8 +86,8 @@ Screen_Picture read_tiga(const Machine& m) {
     for (std::size_t i = 0; i < 512u * 480u; ++i) {
         std::uint8_t* out = &p.rgb[i * 3];
         if (m.tiga_config == 2) {
-            put_high_colour_pixel(static_cast<std::uint16_t>(m.board[i * 2] | m.board[i * 2 + 1] << 8),
-                                  out);
+            put_high_colour_pixel(
+                static_cast<std::uint16_t>(m.board[i * 2] | m.board[i * 2 + 1] << 8), out);
         } else if (m.tiga_config == 4) {
             out[0] = m.board[i * 4 + 1];
             out[1] = m.board[i * 4];

@@ -15,12 +15,18 @@ namespace lumiko {
 
 namespace {
 
-bool window_system_present() {
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-        const char* value = std::getenv(name);
-        if (value != nullptr && *value != 0) return true;
-    }
-    return false;
+bool variable_set(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != 0;
+}
+
+bool window_system_present() { return variable_set("DISPLAY") || variable_set("WAYLAND_DISPLAY"); }
+
+// Only the window systems that the environment names are tried, so that a missing one neither
+// slows the start nor prints its complaints (SDL_VIDEODRIVER still overrides this).
+const char* video_drivers() {
+    if (!variable_set("WAYLAND_DISPLAY")) return "x11";
+    return variable_set("DISPLAY") ? "wayland,x11" : "wayland";
 }
 
 // PC second codes of the extended keys a window can send.
@@ -69,7 +75,8 @@ class Sdl_Viewer final : public Screen_Viewer {
 
     bool key_waiting() {
         pump_events();
-        if (window_ != nullptr && std::chrono::steady_clock::now() - last_frame_ >= frame_interval) {
+        if (window_ != nullptr &&
+            std::chrono::steady_clock::now() - last_frame_ >= frame_interval) {
             draw();
         }
         return !keys_.empty();
@@ -94,15 +101,16 @@ class Sdl_Viewer final : public Screen_Viewer {
         }
         const Screen_Picture picture = read_screen();
         if (picture.width == 0) return false;
-        unavailable_ = true;  // until everything below has worked
+        unavailable_ = true;                            // until everything below has worked
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the render loop handles SIGINT itself
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, video_drivers());
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
         // Small modes are shown twice as large.
         const int scale = picture.width < 640 ? 2 : 1;
-        window_ = SDL_CreateWindow("Lumiko", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                   picture.width * scale, picture.height * scale,
-                                   SDL_WINDOW_RESIZABLE);
+        window_ =
+            SDL_CreateWindow("Lumiko", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                             picture.width * scale, picture.height * scale, SDL_WINDOW_RESIZABLE);
         if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
         if (renderer_ == nullptr) {
             close();
@@ -137,9 +145,9 @@ class Sdl_Viewer final : public Screen_Viewer {
         if (window_ == nullptr || picture.width == 0) return;
         if (picture.width != texture_width_ || picture.height != texture_height_) {
             if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24,
-                                         SDL_TEXTUREACCESS_STREAMING, picture.width,
-                                         picture.height);
+            texture_ =
+                SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                  picture.width, picture.height);
             if (texture_ == nullptr) return;
             texture_width_ = picture.width;
             texture_height_ = picture.height;

@@ -15,7 +15,7 @@ using Display = test::Display_Fixture;
 struct Mode_Case {
     const char* machine;  // LUMIKO_VIDEO
     const char* option;
-    int width, height;    // of the picture
+    int width, height;  // of the picture
     int adapter_type;
     int display_width, display_height;
     int screen_width, screen_height;  // of the emulated screen; 0 × 0 in text mode
@@ -70,8 +70,8 @@ TEST_F(Display, EachAdapterGetsTheModeThatFitsThePicture) {
         {"G", "+dJ", 640, 480, 26, 320, 200, 0, 0, ""},
     };
     for (const Mode_Case& c : cases) {
-        SCOPED_TRACE(std::string(c.machine) + " " + c.option + " " + std::to_string(c.width) +
-                     "x" + std::to_string(c.height));
+        SCOPED_TRACE(std::string(c.machine) + " " + c.option + " " + std::to_string(c.width) + "x" +
+                     std::to_string(c.height));
         reset_options();
         reset_display_state();
         use_machine(c.machine);
@@ -142,7 +142,8 @@ TEST_F(Display, DetectionFindsEachAdapterInItsOrderAndSaysSo) {
         {"A", "Display detected: (A) Ahead Systems Ver. A SVGA Adapter, with >= 512K RAM\n", 17, 1},
         {"B", "Display detected: (B) Ahead Systems Ver. B SVGA Adapter, with >= 512K RAM\n", 18, 1},
         {"C", "Display detected: (C) Chips & Technologies SVGA Adapter, with >= 512K RAM\n", 19, 1},
-        {"C:256", "Display detected: (C) Chips & Technologies SVGA Adapter, with < 512K RAM\n", 2, 0},
+        {"C:256", "Display detected: (C) Chips & Technologies SVGA Adapter, with < 512K RAM\n", 2,
+         0},
         {"D", "Display detected: (D) ATI SVGA Adapter, with >= 512K RAM\n", 20, 1},
         {"D:256", "Display detected: (D) ATI SVGA Adapter, with < 512K RAM\n", 2, 0},
         {"E", "\nE6730\nDisplay detected: (E) Everex SVGA Adapter, with >= 512K RAM\n", 21, 1},

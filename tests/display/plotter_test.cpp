@@ -34,22 +34,24 @@ TEST_F(Plotter, TheDefaultPaletteHasFourBandsOfHues) {
         {64, 63, 63, 63},
         {128, 31, 31, 31},
         {192, 48, 48, 48},
-        {1, 31, 17, 15},     // hue 5.625, half saturation, half value
-        {255, 63, 0, 5},     // hue 354.375, full saturation and value
-        {213, 1, 63, 0},     // hue 118.125
-        {224, 0, 63, 63},    // hue 180
-        {160, 31, 63, 63},   // hue 180, half saturation, full value
+        {1, 31, 17, 15},    // hue 5.625, half saturation, half value
+        {255, 63, 0, 5},    // hue 354.375, full saturation and value
+        {213, 1, 63, 0},    // hue 118.125
+        {224, 0, 63, 63},   // hue 180
+        {160, 31, 63, 63},  // hue 180, half saturation, full value
     });
 }
 
 TEST_F(Plotter, TheGreyPaletteLeavesRegisterZeroAsTheModeSetIt) {
     open_with("+dGG", 640, 480);
-    expect_registers({{0, 0, 0, 0}, {1, 1, 1, 1}, {63, 63, 63, 63}, {64, 63, 63, 63}, {255, 63, 63, 63}});
+    expect_registers(
+        {{0, 0, 0, 0}, {1, 1, 1, 1}, {63, 63, 63, 63}, {64, 63, 63, 63}, {255, 63, 63, 63}});
 }
 
 TEST_F(Plotter, TheColourCubePaletteHasEightRedsEightGreensFourBlues) {
     open_with("+dG3", 640, 480);
-    expect_registers({{0, 0, 0, 0}, {255, 63, 63, 63}, {101, 27, 9, 21}, {32, 9, 0, 0}, {3, 0, 0, 63}});
+    expect_registers(
+        {{0, 0, 0, 0}, {255, 63, 63, 63}, {101, 27, 9, 21}, {32, 9, 0, 0}, {3, 0, 0, 63}});
 }
 
 TEST(Palette_Index, ColoursBecomeTheIndicesOfEachPalette) {
@@ -62,17 +64,12 @@ TEST(Palette_Index, ColoursBecomeTheIndicesOfEachPalette) {
         {'0', 0, 255, 0, 213},      // hue 120
         {'0', 0, 255, 255, 224},    // hue 180
         {'0', 128, 128, 128, 192},  // grey above half value
-        {'0', 40, 40, 40, 0},
-        {'0', 230, 230, 230, 64},
-        {'0', 100, 100, 100, 128},
-        {'0', 255, 2, 0, 193},      // hue index 0 raised to 1
-        {'0', 100, 70, 60, 2},      // hue 15; low saturation and value add nothing
-        {'H', 0, 255, 0, 213},      // a failed high-colour switch plots as the default
-        {'3', 255, 255, 255, 255},
-        {'3', 128, 64, 85, 101},
-        {'3', 0, 0, 0, 0},
-        {'G', 255, 255, 255, 63},
-        {'G', 0, 7, 0, 1},
+        {'0', 40, 40, 40, 0},      {'0', 230, 230, 230, 64}, {'0', 100, 100, 100, 128},
+        {'0', 255, 2, 0, 193},  // hue index 0 raised to 1
+        {'0', 100, 70, 60, 2},  // hue 15; low saturation and value add nothing
+        {'H', 0, 255, 0, 213},  // a failed high-colour switch plots as the default
+        {'3', 255, 255, 255, 255}, {'3', 128, 64, 85, 101},  {'3', 0, 0, 0, 0},
+        {'G', 255, 255, 255, 63},  {'G', 0, 7, 0, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(1, c.palette) + " " + std::to_string(c.red) + " " +

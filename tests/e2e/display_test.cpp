@@ -108,11 +108,12 @@ TEST(Display_Run, BankedAdaptersShowTheSameScreen) {
         SCOPED_TRACE(machine);
         Temp_Dir dir;
         dir.write("spheres.dat", read_file(source_dir / "scenes/spheres.dat"));
-        const Run_Result run = run_lumiko({dir.path(),
-                                           {"-w400", "-h360", "-ispheres.dat", "+d"},
-                                           {},
-                                           "",
-                                           {{"LUMIKO_SCREENSHOT", "screen.ppm"}, {"LUMIKO_VIDEO", machine}}});
+        const Run_Result run =
+            run_lumiko({dir.path(),
+                        {"-w400", "-h360", "-ispheres.dat", "+d"},
+                        {},
+                        "",
+                        {{"LUMIKO_SCREENSHOT", "screen.ppm"}, {"LUMIKO_VIDEO", machine}}});
         ASSERT_EQ(run.status, 0) << run.err;
         const Ppm screen = read_ppm(read_file(dir.path() / "screen.ppm"));
         ASSERT_EQ(screen.width, 640);
@@ -131,9 +132,9 @@ TEST(Display_Run, BankedAdaptersShowTheSameScreen) {
 // picture that the Targa file holds.
 TEST(Display_Run, TheTigaBoardShowsTheTracedColoursExactly) {
     Temp_Dir dir;
-    const Run_Result run = render_spheres(
-        dir, {"+dI", "+ft", "-ospheres.tga"},
-        {{"LUMIKO_SCREENSHOT", "screen.ppm"}, {"LUMIKO_VIDEO", "I"}});
+    const Run_Result run =
+        render_spheres(dir, {"+dI", "+ft", "-ospheres.tga"},
+                       {{"LUMIKO_SCREENSHOT", "screen.ppm"}, {"LUMIKO_VIDEO", "I"}});
     ASSERT_EQ(run.status, 0) << run.err;
     const Ppm screen = read_ppm(read_file(dir.path() / "screen.ppm"));
     ASSERT_EQ(screen.width, 512);

@@ -32,7 +32,8 @@ std::optional<std::filesystem::path> find_program(const std::string& name) {
     std::size_t start = 0;
     while (start <= dirs.size()) {
         const std::size_t end = std::min(dirs.find(':', start), dirs.size());
-        const std::filesystem::path candidate = std::filesystem::path(dirs.substr(start, end - start)) / name;
+        const std::filesystem::path candidate =
+            std::filesystem::path(dirs.substr(start, end - start)) / name;
         if (access(candidate.c_str(), X_OK) == 0) return candidate;
         start = end + 1;
     }
@@ -202,8 +203,9 @@ TEST(Live_Window, TheTracedPictureAppearsInTheWindowWhileItIsTraced) {
     }
     ASSERT_GT(child, 0);
 
-    const std::string capture = xwd ? xwd->string() + " -root -silent -display " + server.display()
-                                    : import->string() + " -window root -display " + server.display() + " ppm:-";
+    const std::string capture =
+        xwd ? xwd->string() + " -root -silent -display " + server.display()
+            : import->string() + " -window root -display " + server.display() + " ppm:-";
     std::vector<Colour_Counts> captures;
     int status = -1;
     for (;;) {
@@ -222,8 +224,11 @@ TEST(Live_Window, TheTracedPictureAppearsInTheWindowWhileItIsTraced) {
     // background) left out.
     const std::string screen_bytes = read_file(dir.path() / "screen.ppm");
     int width = 0, height = 0, consumed = 0;
-    ASSERT_EQ(std::sscanf(screen_bytes.c_str(), "P6\n%d %d\n255\n%n", &width, &height, &consumed), 2);
-    Rgb_Picture screen{width, height, std::vector<std::uint8_t>(screen_bytes.begin() + consumed, screen_bytes.end())};
+    ASSERT_EQ(std::sscanf(screen_bytes.c_str(), "P6\n%d %d\n255\n%n", &width, &height, &consumed),
+              2);
+    Rgb_Picture screen{
+        width, height,
+        std::vector<std::uint8_t>(screen_bytes.begin() + consumed, screen_bytes.end())};
     Colour_Counts picture_colours = count_colours(screen);
     picture_colours.erase(0);
 

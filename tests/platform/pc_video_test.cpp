@@ -1,5 +1,7 @@
 // The emulated video machine: LUMIKO_VIDEO settings, the screen read out through the DAC, the
 // screenshot file, and the VESA BIOS's blocks.
+#include "platform/pc_video.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,8 +10,6 @@
 #include <iterator>
 #include <string>
 #include <vector>
-
-#include "platform/pc_video.h"
 
 namespace lumiko {
 namespace {
@@ -45,8 +45,8 @@ TEST(Video_Setting, LettersMemoryAndModeLists) {
 }
 
 TEST(Video_Setting, SettingsThatNameNoMachineAreRefused) {
-    for (const char* text : {"", "0", "J", ":", "G2048", "4:", "4:abc", "4:32", "4:16385",
-                             "4:-512", "4:512:100", "G:2048:", "G:2048:100,,101", "G:2048:fffff",
+    for (const char* text : {"", "0", "J", ":", "G2048", "4:", "4:abc", "4:32", "4:16385", "4:-512",
+                             "4:512:100", "G:2048:", "G:2048:100,,101", "G:2048:fffff",
                              "G:2048:ffff", "G:2048:10x", "G:99999999999"}) {
         SCOPED_TRACE(text);
         Video_Machine_Config config;
