@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "driver/exit_request.h"
-#include "driver/options.h"
+#include "run/exit_request.h"
+#include "run/options.h"
 #include "platform/clock.h"
 #include "platform/pc_video.h"
 

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "display/display.h"
-#include "driver/options.h"
+#include "run/options.h"
 #include "platform/pc_video.h"
 
 namespace lumiko {

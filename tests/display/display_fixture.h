@@ -7,7 +7,7 @@
 #include <string>
 
 #include "display/display.h"
-#include "driver/exit_request.h"
+#include "run/exit_request.h"
 #include "driver/options.h"
 #include "platform/pc_video.h"
 
