@@ -7,14 +7,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "e2e/temp_dir.h"
@@ -163,12 +164,15 @@ std::string command_output(const std::string& command) {
     return out;
 }
 
-using Colour_Counts = std::map<std::uint32_t, int>;
+using Colour_Counts = std::unordered_map<std::uint32_t, int>;
 
+// How many pixels show each colour, black (the sky, and the X server's background) left out.
 Colour_Counts count_colours(const Rgb_Picture& p) {
     Colour_Counts counts;
     for (std::size_t i = 0; i + 2 < p.rgb.size(); i += 3) {
-        counts[static_cast<std::uint32_t>(p.rgb[i] << 16 | p.rgb[i + 1] << 8 | p.rgb[i + 2])]++;
+        const std::uint32_t colour =
+            static_cast<std::uint32_t>(p.rgb[i] << 16 | p.rgb[i + 1] << 8 | p.rgb[i + 2]);
+        if (colour != 0) counts[colour]++;
     }
     return counts;
 }
@@ -220,8 +224,7 @@ TEST(Live_Window, TheTracedPictureAppearsInTheWindowWhileItIsTraced) {
     ASSERT_EQ(WEXITSTATUS(status), 0);
     ASSERT_FALSE(captures.empty()) << "the run ended before the screen could be captured";
 
-    // The colours that cover the emulated screen at the end, black (the sky, and the X server's
-    // background) left out.
+    // The colours that cover the emulated screen at the end.
     const std::string screen_bytes = read_file(dir.path() / "screen.ppm");
     int width = 0, height = 0, consumed = 0;
     ASSERT_EQ(std::sscanf(screen_bytes.c_str(), "P6\n%d %d\n255\n%n", &width, &height, &consumed),
@@ -229,8 +232,7 @@ TEST(Live_Window, TheTracedPictureAppearsInTheWindowWhileItIsTraced) {
     Rgb_Picture screen{
         width, height,
         std::vector<std::uint8_t>(screen_bytes.begin() + consumed, screen_bytes.end())};
-    Colour_Counts picture_colours = count_colours(screen);
-    picture_colours.erase(0);
+    const Colour_Counts picture_colours = count_colours(screen);
 
     // Some capture taken during the trace shows several of them over many pixels.
     int best = 0;
