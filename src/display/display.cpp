@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <thread>
 
-#include "run/exit_request.h"
-#include "run/options.h"
 #include "platform/clock.h"
 #include "platform/pc_video.h"
+#include "run/exit_request.h"
+#include "run/options.h"
 
 namespace lumiko {
 
@@ -129,6 +129,11 @@ bool extension_key_test() {
     return found;
 }
 
+void set_display_size(int width, int height) {
+    display_state.display_width = width;
+    display_state.display_height = height;
+}
+
 void set_512k(bool has) { display_state.adapter_has_512k = has ? 1 : 0; }
 
 // The Tseng probe: the code-4 test of CRTC register 0x33 first, then the segment select.
@@ -170,21 +175,28 @@ std::uint8_t choose_tseng_mode(int w, int h) {
     const bool et4000 = d.adapter_type == 4;
     std::uint8_t mode;
     if (h <= 200 && w <= 320 && high_colour) {
-        mode = 0x13, d.display_width = 320, d.display_height = 200;
+        mode = 0x13;
+        set_display_size(320, 200);
     } else if (h <= 350 && w <= 640) {
-        mode = 0x2D, d.display_width = 640, d.display_height = 350;
+        mode = 0x2D;
+        set_display_size(640, 350);
     } else if (h <= 400 && w <= 640 && et4000) {
-        mode = high_colour ? 0x78 : 0x2F, d.display_width = 640, d.display_height = 400;
+        mode = high_colour ? 0x78 : 0x2F;
+        set_display_size(640, 400);
     } else if (h <= 480 && w <= 640) {
-        mode = 0x2E, d.display_width = 640, d.display_height = 480;
+        mode = 0x2E;
+        set_display_size(640, 480);
     } else {
-        mode = 0x30, d.display_width = 800, d.display_height = 600;
+        mode = 0x30;
+        set_display_size(800, 600);
     }
     if (et4000 && (h > 600 || w > 800)) {
         if (high_colour) {
-            mode = 0x30, d.display_width = 800, d.display_height = 600;
+            mode = 0x30;
+            set_display_size(800, 600);
         } else {
-            mode = 0x38, d.display_width = 1024, d.display_height = 768;
+            mode = 0x38;
+            set_display_size(1024, 768);
         }
     }
     return mode;
@@ -205,11 +217,13 @@ void choose_vesa_mode(int w, int h, bool letter_given) {
                           {h > 480 || w > 640, 0x103, 800, 600},
                           {h > 600 || w > 800, 0x105, 1024, 768},
                           {h > 768 || w > 1024, 0x107, 1280, 1024}};
-    d.vesa_mode = 0x100, d.display_width = 640, d.display_height = 400;
+    d.vesa_mode = 0x100;
+    set_display_size(640, 400);
     for (const Step& s : steps) {
         if (!s.wanted) continue;
         if (!vesa_mode_listed(s.mode)) break;
-        d.vesa_mode = s.mode, d.display_width = s.width, d.display_height = s.height;
+        d.vesa_mode = s.mode;
+        set_display_size(s.width, s.height);
     }
     std::array<std::uint8_t, 256> mode_information{};
     Bios_Registers r;
@@ -448,41 +462,49 @@ void open_display(int width, int height) {
     bool set_by_bios = true;
     switch (code) {
         case 2:
-            d.display_width = 360, d.display_height = 480;
+            set_display_size(360, 480);
             break;
         case 3:
         case 4:
             mode = choose_tseng_mode(width, height);
             break;
         case 5:
-            mode = 0x5E, d.display_width = 640, d.display_height = 400;
+            mode = 0x5E;
+            set_display_size(640, 400);
             break;
         case 6:
-            mode = 0x53, d.display_width = 640, d.display_height = 480;
+            mode = 0x53;
+            set_display_size(640, 480);
             break;
         case 7:
         case 21:
-            d.display_width = 640, d.display_height = 480;
+            set_display_size(640, 480);
             break;
         case 9:
-            mode = 0x5F, d.display_width = 640, d.display_height = 480;
+            mode = 0x5F;
+            set_display_size(640, 480);
             break;
         case 17:
         case 18:
-            mode = 0x61, d.display_width = 640, d.display_height = 480;
+            mode = 0x61;
+            set_display_size(640, 480);
             break;
         case 19:
             if (height > 400) {
-                mode = 0x79, d.display_width = 640, d.display_height = 480;
+                mode = 0x79;
+                set_display_size(640, 480);
             } else {
-                mode = 0x78, d.display_width = 640, d.display_height = 400;
+                mode = 0x78;
+                set_display_size(640, 400);
             }
             break;
         case 20:
-            mode = 0x62, d.display_width = 640, d.display_height = 480;
+            mode = 0x62;
+            set_display_size(640, 480);
             break;
         case 22:
-            mode = 0x5D, d.display_width = 640, d.display_height = 480;
+            mode = 0x5D;
+            set_display_size(640, 480);
             break;
         case 23:
             choose_vesa_mode(width, height, letter_given);
@@ -493,7 +515,7 @@ void open_display(int width, int height) {
             open_tiga(letter_given);
             return;
         default:
-            d.display_width = 320, d.display_height = 200;
+            set_display_size(320, 200);
             // Codes past the last adapter set no mode and load no palette.
             if (code > 25) return;
             break;

@@ -157,8 +157,6 @@ int read_escape_sequence() {
     return '[';
 }
 
-}  // namespace
-
 // With a second source of keys: waits until either has a key. Returns true when the terminal
 // has one (and the source none).
 bool wait_for_terminal_or_source() {
@@ -173,6 +171,8 @@ bool wait_for_terminal_or_source() {
     }
     return keyboard.source == nullptr;
 }
+
+}  // namespace
 
 bool key_pressed() {
     if (keyboard.pending_code >= 0) return true;
