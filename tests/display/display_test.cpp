@@ -6,6 +6,7 @@
 #include <string>
 
 #include "display/display_fixture.h"
+#include "platform/scoped_environment.h"
 
 namespace lumiko {
 namespace {
@@ -242,20 +243,13 @@ TEST_F(Display, TigaInitialisationFailuresAndTheSecondInstall) {
 
 TEST_F(Display, AnUnreadableVideoSettingEndsTheRun) {
     reset_video_machine();
-    const char* saved = std::getenv("LUMIKO_VIDEO");
-    const std::string saved_value = saved != nullptr ? saved : "";
-    setenv("LUMIKO_VIDEO", "Z:12", 1);
+    const test::Scoped_Environment video("LUMIKO_VIDEO", "Z:12");
     ::testing::internal::CaptureStderr();
     int status = 0;
     open_with("+d", 640, 480, &status);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "LUMIKO_VIDEO names no video adapter: Z:12\n");
     EXPECT_EQ(status, 1);
-    if (saved != nullptr) {
-        setenv("LUMIKO_VIDEO", saved_value.c_str(), 1);
-    } else {
-        unsetenv("LUMIKO_VIDEO");
-    }
 }
 
 TEST_F(Display, ClosingGoesBackToTextMode) {

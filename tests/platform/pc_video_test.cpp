@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/scoped_environment.h"
+
 namespace lumiko {
 namespace {
 
@@ -103,28 +105,15 @@ TEST_F(Pc_Video, TheScreenIsReadThroughTheDacAndSavedAsAPpm) {
 TEST_F(Pc_Video, GoingBackToTextModeSavesTheScreenshotNamedInTheEnvironment) {
     const auto path = std::filesystem::temp_directory_path() / "lumiko-screenshot-test.ppm";
     std::filesystem::remove(path);
-    const char* saved = std::getenv("LUMIKO_SCREENSHOT");
-    const std::string saved_value = saved != nullptr ? saved : "";
-    setenv("LUMIKO_SCREENSHOT", path.c_str(), 1);
+    const test::Scoped_Environment screenshot("LUMIKO_SCREENSHOT", path.string());
     build_video_machine(Video_Machine_Config{});
     bios(0x4F02, 0x100);
     bios(0x0003);
-    if (saved != nullptr) {
-        setenv("LUMIKO_SCREENSHOT", saved_value.c_str(), 1);
-    } else {
-        unsetenv("LUMIKO_SCREENSHOT");
-    }
     const std::string bytes = read_file(path);
     EXPECT_EQ(bytes.size(), std::string("P6\n640 400\n255\n").size() + 640 * 400 * 3);
     std::filesystem::remove(path);
-    setenv("LUMIKO_SCREENSHOT", path.c_str(), 1);
     bios(0x0003);  // already in text mode: nothing is saved
     EXPECT_FALSE(std::filesystem::exists(path));
-    if (saved != nullptr) {
-        setenv("LUMIKO_SCREENSHOT", saved_value.c_str(), 1);
-    } else {
-        unsetenv("LUMIKO_SCREENSHOT");
-    }
 }
 
 TEST_F(Pc_Video, TheVesaBiosDescribesItselfAndItsModes) {
