@@ -18,6 +18,7 @@ namespace {
 class Keyboard : public testing::Test {
   protected:
     void TearDown() override {
+        set_key_source(nullptr);
         use_keyboard_descriptor(STDIN_FILENO);
         for (int fd : {read_end, write_end, master, slave})
             if (fd >= 0) close(fd);
