@@ -57,8 +57,12 @@ struct Gif_Maker {
     bool ending_code = true;
 
     Bytes make(const std::vector<int>& pixels) const {
-        Bytes b = {'G', 'I', 'F', static_cast<std::uint8_t>(version[0]),
-                   static_cast<std::uint8_t>(version[1]), static_cast<std::uint8_t>(version[2])};
+        Bytes b = {'G',
+                   'I',
+                   'F',
+                   static_cast<std::uint8_t>(version[0]),
+                   static_cast<std::uint8_t>(version[1]),
+                   static_cast<std::uint8_t>(version[2])};
         push16(b, width);
         push16(b, height);
         b.push_back(static_cast<std::uint8_t>((global_table ? 0x80 : 0) | table_bits));
@@ -126,8 +130,8 @@ TEST_F(Gif_Reader_Test, HeaderCheck) {
     struct Case {
         const char* version;
         bool accepted;
-    } cases[] = {{"87a", true}, {"89a", true}, {"12Q", true}, {"8xa", false}, {"87@", false},
-                 {"87{", false}};
+    } cases[] = {{"87a", true},  {"89a", true},  {"12Q", true},
+                 {"8xa", false}, {"87@", false}, {"87{", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
         Gif_Maker maker;

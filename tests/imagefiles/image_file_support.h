@@ -93,8 +93,10 @@ std::pair<int, std::string> run_capturing_stderr(Call call) {
     return {status, testing::internal::GetCapturedStderr()};
 }
 
-// The external picture corpus shared by the project's helpers.
+// The external picture corpus: LUMIKO_IMAGE_CORPUS when it is set, otherwise the shared one
+// beside the source root.
 inline std::filesystem::path corpus_dir() {
+    if (const char* folder = std::getenv("LUMIKO_IMAGE_CORPUS"); folder && *folder) return folder;
     return std::filesystem::path(LUMIKO_SOURCE_DIR) / ".." / "shared" / "testdata" / "images";
 }
 
