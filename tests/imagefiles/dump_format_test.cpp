@@ -14,6 +14,7 @@
 
 #include "imagefiles/file_handle.h"
 #include "imagefiles/image_file_support.h"
+#include "run/scene_memory.h"
 #include "textures/image.h"
 
 namespace lumiko {
@@ -163,6 +164,19 @@ TEST(Dump_Picture_Reader, LinesBeyondHeightAndMissingRows) {
     EXPECT_EQ(rgb_row(image, 0), (Bytes{1, 3, 5, 2, 4, 6}));
     EXPECT_EQ(rgb_row(image, 1), (Bytes{0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(rgb_row(image, 2), (Bytes{10, 12, 14, 11, 13, 15}));
+}
+
+// A header of 65535 x 65535 in a file of a few bytes is refused before anything is allocated
+// when it passes the scene memory budget.
+TEST(Dump_Picture_Reader, PictureBeyondMemoryBudget) {
+    test::Temp_Dir dir;
+    const std::string path = dir.file("huge.dis");
+    write_file(path, Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00});
+    test::Scoped_Memory_Budget budget("64");
+    Image image;
+    const auto result = run_capturing_stderr([&] { read_dump_image(image, path.c_str()); });
+    EXPECT_EQ(result, std::make_pair(1, "Cannot allocate memory for picture: " + path + "\n"));
+    EXPECT_TRUE(image.rows.empty());
 }
 
 }  // namespace

@@ -248,19 +248,11 @@ TEST_F(Gif_Reader_Test, WideLine) {
 // A header that asks for more than the scene memory budget is refused before anything is
 // allocated: 65535 x 65535 in a file of a hundred bytes.
 TEST_F(Gif_Reader_Test, PictureBeyondMemoryBudget) {
-    const char* old = std::getenv("LUMIKO_SCENE_MEMORY");
-    const std::string saved = old ? old : "";
-    setenv("LUMIKO_SCENE_MEMORY", "64", 1);
-    reset_scene_memory();
+    test::Scoped_Memory_Budget budget("64");
     Gif_Maker maker;
     maker.width = 65535;
     maker.height = 65535;
     const auto result = read(maker.make({0}));
-    if (old) {
-        setenv("LUMIKO_SCENE_MEMORY", saved.c_str(), 1);
-    } else {
-        unsetenv("LUMIKO_SCENE_MEMORY");
-    }
     EXPECT_EQ(result, std::make_pair(1, std::string("Cannot allocate memory for picture\n")));
     EXPECT_TRUE(image.rows.empty());
 }

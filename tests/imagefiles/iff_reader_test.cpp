@@ -253,20 +253,12 @@ TEST_F(Iff_Reader_Test, TwentyFourPlanes) {
 // A header that asks for more than the scene memory budget is refused before anything is
 // allocated, and so is a colour map longer than the budget.
 TEST_F(Iff_Reader_Test, BeyondMemoryBudget) {
-    const char* old = std::getenv("LUMIKO_SCENE_MEMORY");
-    const std::string saved = old ? old : "";
-    setenv("LUMIKO_SCENE_MEMORY", "64", 1);
-    reset_scene_memory();
+    test::Scoped_Memory_Budget budget("64");
     const auto picture = read(ilbm({{"BMHD", bmhd(65535, 65535, 24, 1)}, {"BODY", {}}}));
     Bytes huge_map = ilbm({{"BMHD", bmhd(1, 1, 1, 0)}});
     push_chunk(huge_map, "CMAP", {}, false);
     huge_map[huge_map.size() - 4] = 0x7F;  // length 0x7F000000
     const auto map = read(huge_map);
-    if (old) {
-        setenv("LUMIKO_SCENE_MEMORY", saved.c_str(), 1);
-    } else {
-        unsetenv("LUMIKO_SCENE_MEMORY");
-    }
     EXPECT_EQ(picture, std::make_pair(1, std::string("Cannot allocate memory for picture\n")));
     EXPECT_EQ(map, std::make_pair(1, std::string("Cannot allocate memory for IFF colour map\n")));
 }

@@ -19,6 +19,7 @@
 #include "driver/options.h"
 #include "geometry/vector.h"
 #include "imagefiles/file_handle.h"
+#include "run/scene_memory.h"
 
 namespace lumiko::test {
 
@@ -92,6 +93,33 @@ std::pair<int, std::string> run_capturing_stderr(Call call) {
     }
     return {status, testing::internal::GetCapturedStderr()};
 }
+
+// Sets LUMIKO_SCENE_MEMORY to `megabytes` with nothing charged, for the life of the object;
+// then the variable and the charge start afresh as before.
+class Scoped_Memory_Budget {
+  public:
+    explicit Scoped_Memory_Budget(const char* megabytes) {
+        const char* old = std::getenv("LUMIKO_SCENE_MEMORY");
+        had_ = old != nullptr;
+        if (had_) saved_ = old;
+        setenv("LUMIKO_SCENE_MEMORY", megabytes, 1);
+        reset_scene_memory();
+    }
+    ~Scoped_Memory_Budget() {
+        if (had_) {
+            setenv("LUMIKO_SCENE_MEMORY", saved_.c_str(), 1);
+        } else {
+            unsetenv("LUMIKO_SCENE_MEMORY");
+        }
+        reset_scene_memory();
+    }
+    Scoped_Memory_Budget(const Scoped_Memory_Budget&) = delete;
+    Scoped_Memory_Budget& operator=(const Scoped_Memory_Budget&) = delete;
+
+  private:
+    bool had_ = false;
+    std::string saved_;
+};
 
 // The external picture corpus: LUMIKO_IMAGE_CORPUS when it is set, otherwise the shared one
 // beside the source root.
