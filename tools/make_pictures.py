@@ -63,13 +63,20 @@ def stripes(x, y):
     return STRIPES[x // 4]
 
 
-# Hue around (x) and brightness down (y): a map of a globe's longitude and latitude.
+# A beach ball, 64 x 32: eight coloured segments around (x), a white cap at the top rows and a
+# dark grey one at the bottom rows, and a black line down the first column (the seam).
 def globe(x, y):
-    return (x * 4, 255 - y * 8, (y * 8 + x * 2) % 256)
+    if y < 6:
+        return (250, 250, 250)
+    if y >= 26:
+        return (60, 60, 60)
+    if x == 0:
+        return (0, 0, 0)
+    return STRIPES[x * 8 // 64]
 
 
-# Round dimples on a grid: grey levels for a bump map.
-def dimples(x, y):
+# Round knobs on a grid, bright at their centres: grey levels for a bump map.
+def knobs(x, y):
     dx, dy = x % 8 - 3.5, y % 8 - 3.5
     level = max(0, 15 - int((dx * dx + dy * dy) * 1.2)) * 17
     return (level, level, level)
@@ -87,7 +94,7 @@ def main():
     convert("ppmtoilbm", ["-compress"], ppm(32, 16, stripes),
             os.path.join(pictures, "stripes.iff"))
     dump(64, 32, globe, os.path.join(pictures, "globe.dis"))
-    convert("ppmtogif", [], ppm(32, 32, dimples), os.path.join(pictures, "dimples.gif"))
+    convert("ppmtogif", [], ppm(32, 32, knobs), os.path.join(pictures, "knobs.gif"))
     convert("ppmtogif", [], ppm(12, 12, blocks), os.path.join(pictures, "blocks.gif"))
 
     seeds = {k: os.path.join(ROOT, "fuzz", "corpus_" + k) for k in ("gif", "iff", "dump")}
@@ -107,7 +114,7 @@ def main():
     convert("ppmtoilbm", ["-24force", "-compress"], ppm(7, 3, globe),
             os.path.join(seeds["iff"], "deep24.iff"))
     dump(3, 2, globe, os.path.join(seeds["dump"], "in_order.dis"))
-    dump(5, 4, dimples, os.path.join(seeds["dump"], "bottom_first.dis"), order=[3, 2, 1, 0])
+    dump(5, 4, knobs, os.path.join(seeds["dump"], "bottom_first.dis"), order=[3, 2, 1, 0])
 
 
 if __name__ == "__main__":

@@ -14,7 +14,7 @@
 #include "platform/math_errors.h"
 #include "render/frame.h"
 #include "render/refraction.h"
-#include "render/texture_hooks.h"
+#include "textures/image_map.h"
 #include "textures/noise.h"
 #include "textures/normals.h"
 #include "textures/patterns.h"
