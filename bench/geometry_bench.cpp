@@ -4,10 +4,9 @@
 
 #include <vector>
 
-#include "driver/statistics.h"
 #include "geometry/prioq.h"
 #include "geometry/scene_arena.h"
-#include "geometry/trace_state.h"
+#include "run/trace_state.h"
 #include "shapes/plane.h"
 #include "shapes/sphere.h"
 
@@ -28,7 +27,7 @@ std::vector<Vector> ray_directions() {
 
 template <class Make_Shape>
 void run_shape(benchmark::State& state, Make_Shape make_shape, bool primary) {
-    reset_statistics();
+    reset_trace_state();
     reset_trace_state();
     create_prioq_pool();
     Scene_Arena arena;
@@ -71,7 +70,7 @@ void BM_plane_secondary(benchmark::State& state) { run_shape(state, floor_plane,
 
 // The generic nearest hit: take a queue, collect, copy the top, give the queue back.
 void BM_sphere_nearest_hit(benchmark::State& state) {
-    reset_statistics();
+    reset_trace_state();
     reset_trace_state();
     create_prioq_pool();
     Scene_Arena arena;

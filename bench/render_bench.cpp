@@ -10,14 +10,13 @@
 
 #include "driver/driver_state.h"
 #include "driver/options.h"
-#include "driver/statistics.h"
 #include "geometry/object.h"
 #include "geometry/prioq.h"
 #include "geometry/scene_arena.h"
-#include "geometry/trace_state.h"
 #include "imagefiles/file_handle.h"
 #include "render/frame.h"
 #include "render/render_loop.h"
+#include "run/trace_state.h"
 #include "shapes/plane.h"
 #include "shapes/sphere.h"
 #include "textures/noise.h"
@@ -124,11 +123,11 @@ void BM_Render(benchmark::State& state) {
     long pixels = 0;
     long rays = 0;
     for (auto _ : state) {
-        reset_statistics();
+        reset_trace_state();
         allocate_line_buffers();
         render(nullptr);
-        pixels += statistics.pixels;
-        rays += statistics.rays;
+        pixels += trace().statistics.pixels;
+        rays += trace().statistics.rays;
     }
     report(state, pixels, rays);
 }
@@ -143,15 +142,15 @@ void BM_Render_To_Dump(benchmark::State& state) {
     long pixels = 0;
     long rays = 0;
     for (auto _ : state) {
-        reset_statistics();
+        reset_trace_state();
         std::unique_ptr<File_Handle> output = create_dump_handle();
         output->open_file(name.c_str(), frame.screen_width, frame.screen_height,
                           static_cast<int>(state.range(0)), open_write);
         allocate_line_buffers();
         render(output.get());
         output->close_file();
-        pixels += statistics.pixels;
-        rays += statistics.rays;
+        pixels += trace().statistics.pixels;
+        rays += trace().statistics.rays;
     }
     std::remove(name.c_str());
     report(state, pixels, rays);

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "driver/exit_request.h"
+#include "run/exit_request.h"
 #include "run/scene_memory.h"
 #include "textures/image.h"
 

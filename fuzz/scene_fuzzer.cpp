@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <string>
 
-#include "driver/exit_request.h"
 #include "driver/options.h"
 #include "geometry/scene_arena.h"
 #include "render/frame.h"
+#include "run/exit_request.h"
 #include "scene/parser.h"
 #include "scene/parser_framework.h"
 #include "scene/tokenizer.h"

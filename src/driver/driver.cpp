@@ -5,28 +5,31 @@
 #include <new>
 
 #include "display/display.h"
-#include "driver/close_everything.h"
 #include "driver/driver_state.h"
-#include "driver/exit_request.h"
 #include "driver/options.h"
 #include "driver/output_file.h"
-#include "driver/statistics.h"
 #include "driver/statistics_report.h"
 #include "geometry/prioq.h"
+#include "run/scene_memory.h"
 #include "geometry/scene_arena.h"
+#include "imagefiles/file_handle.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
-#include "geometry/trace_state.h"
-#include "imagefiles/file_handle.h"
 #include "render/frame.h"
 #include "render/render_loop.h"
+#include "run/close_down.h"
+#include "run/exit_request.h"
+#include "run/trace_state.h"
 #include "scene/parser.h"
 #include "scene/tokenizer.h"
 #include "textures/noise.h"
 
 namespace lumiko {
 
-void close_everything() {
+namespace {
+
+// The closing step close_everything runs.
+void close_display_and_output() {
     // Each part is closed once only, so that a fatal path reached during the closing sequence
     // does no harm.
     if (options.has(display) && driver.display_active != 0) {
@@ -38,6 +41,13 @@ void close_everything() {
         driver.output_handle = nullptr;
         close_output_file(*handle);
     }
+}
+
+}  // namespace
+
+void reset_driver_state() {
+    driver = Driver_State{};
+    set_close_down_hook(close_display_and_output);
 }
 
 namespace {
@@ -84,12 +94,13 @@ namespace {
 
 void reset_run_state() {
     reset_options();
-    reset_statistics();
+    reset_trace_state();
     reset_frame();
     reset_driver_state();
     reset_trace_state();
     reset_render_state();
     reset_image_files();
+    reset_scene_memory();
 }
 
 // Chooses the output format by its letter and creates its handle.
@@ -159,6 +170,7 @@ void run_sequence(int argc, const char* const* argv) {
     std::fprintf(stderr, "Parsing...");
     parse_frame(frame, scene_arena);
     close_scene_file();
+    prepare_frame_for_trace(frame, 1);
 
     if (options.has(display)) {
         std::printf("Displaying...\n");
@@ -188,7 +200,7 @@ void run_sequence(int argc, const char* const* argv) {
 
     wait_for_key_if_prompting();
     close_everything();
-    print_statistics();
+    print_statistics(trace().statistics);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The driver's run-wide fields. A leaf header: every layer may include it.
+// The driver's own run-wide fields: the open output file, the display, the trace time.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,7 @@ struct Driver_State {
 
 extern Driver_State driver;
 
-inline void reset_driver_state() { driver = Driver_State{}; }
+// Back to the start-up values, with close_everything closing the display and the output file.
+void reset_driver_state();
 
 }  // namespace lumiko

@@ -10,12 +10,11 @@
 #include <new>
 #include <string>
 
-#include "driver/exit_request.h"
 #include "render/frame.h"
+#include "run/exit_request.h"
 
 namespace lumiko {
 
-Options options;
 
 namespace {
 

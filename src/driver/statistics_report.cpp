@@ -6,7 +6,7 @@
 
 #include "driver/driver_state.h"
 #include "driver/options.h"
-#include "driver/statistics.h"
+#include "run/trace_state.h"
 
 #ifndef LUMIKO_VERSION
 #define LUMIKO_VERSION "unknown"
@@ -32,8 +32,7 @@ void print_count_line(const char* format, Counter count) {
 
 }  // namespace
 
-void print_statistics() {
-    const Statistics& s = statistics;
+void print_statistics(const Statistics& s) {
     std::printf("%s Statistics\n", options.input_file_name.c_str());
     std::printf("--------------------------------------\n");
     std::printf("# Rays:  %10ld    # Pixels:  %10ld  # Pixels supersampled: %10ld\n",

@@ -1,11 +1,13 @@
 // The banner printed first and the statistics report printed after a completed render.
 #pragma once
 
+#include "run/statistics.h"
+
 namespace lumiko {
 
 // A few lines naming the program and its version, on standard error.
 void print_banner();
 // The counters and the trace time, on standard output; lines whose counters are 0 are left out.
-void print_statistics();
+void print_statistics(const Statistics& totals);
 
 }  // namespace lumiko

@@ -99,4 +99,8 @@ void CSG::invert() {
     }
 }
 
+void CSG::prepare_for_trace(const Trace_Preparation& preparation) {
+    for (Shape* s = shapes; s != nullptr; s = s->next_shape) s->prepare_for_trace(preparation);
+}
+
 }  // namespace lumiko

@@ -18,6 +18,7 @@ struct CSG : Shape {
     void rotate(const Vector& angles, Scene_Arena& arena) override;
     void scale(const Vector& factors, Scene_Arena& arena) override;
     void invert() override;
+    void prepare_for_trace(const Trace_Preparation& preparation) override;
 
     Shape* shapes = nullptr;  // members, linked by next_shape
 };

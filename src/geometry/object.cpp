@@ -3,11 +3,11 @@
 
 #include <cstdio>
 
-#include "driver/options.h"
-#include "driver/statistics.h"
 #include "geometry/csg.h"
 #include "geometry/prioq.h"
 #include "geometry/scene_arena.h"
+#include "run/options.h"
+#include "run/trace_state.h"
 #include "textures/texture.h"
 
 namespace lumiko {
@@ -61,10 +61,10 @@ Composite* create_composite(Scene_Arena& arena) { return arena.make<Composite>()
 
 bool Object::passes_bounds(const Ray& ray) const {
     for (Shape* b = bounding_shapes; b != nullptr; b = b->next_shape) {
-        ++statistics.bounds_tests;
+        ++trace().statistics.bounds_tests;
         // A hit anywhere along the ray, or an origin inside, lets the ray through.
         if (!b->intersection(ray) && !b->inside(ray.initial)) return false;
-        ++statistics.bounds_succeeded;
+        ++trace().statistics.bounds_succeeded;
     }
     return true;
 }
@@ -75,7 +75,7 @@ bool Object::clip_hits(Prioq& local, Prioq& queue, bool print_debug) const {
     while (const Intersection* hit = top_prioq(local)) {
         bool kept = true;
         for (const Shape* c = clipping_shapes; c != nullptr; c = c->next_shape) {
-            ++statistics.clips_tests;
+            ++trace().statistics.clips_tests;
             if (debug_lines) {
                 std::printf("Test (%.4lf, %.4lf, %.4lf)\n", hit->point.x, hit->point.y,
                             hit->point.z);
@@ -85,7 +85,7 @@ bool Object::clip_hits(Prioq& local, Prioq& queue, bool print_debug) const {
                 kept = false;
                 break;
             }
-            ++statistics.clips_succeeded;
+            ++trace().statistics.clips_succeeded;
         }
         if (kept) {
             if (debug_lines) std::printf("ok\n");
@@ -239,6 +239,19 @@ void Composite::invert() {
     for_each_member(objects, [](Object& o) { o.invert(); });
     for_each_shape(bounding_shapes, [](Shape& s) { s.invert(); });
     for_each_shape(clipping_shapes, [](Shape& s) { s.invert(); });
+}
+
+void Object::prepare_for_trace(const Trace_Preparation& preparation) {
+    for (Shape* s = bounding_shapes; s != nullptr; s = s->next_shape)
+        s->prepare_for_trace(preparation);
+    if (shape != nullptr) shape->prepare_for_trace(preparation);
+    for (Shape* s = clipping_shapes; s != nullptr; s = s->next_shape)
+        s->prepare_for_trace(preparation);
+}
+
+void Composite::prepare_for_trace(const Trace_Preparation& preparation) {
+    Object::prepare_for_trace(preparation);
+    for (Object* o = objects; o != nullptr; o = o->next_object) o->prepare_for_trace(preparation);
 }
 
 }  // namespace lumiko

@@ -20,6 +20,7 @@ struct Object : Methods {
     void rotate(const Vector& angles, Scene_Arena& arena) override;
     void scale(const Vector& factors, Scene_Arena& arena) override;
     void invert() override;
+    void prepare_for_trace(const Trace_Preparation& preparation) override;
 
     Object* next_object = nullptr;
     Object* next_light_source = nullptr;
@@ -55,6 +56,7 @@ struct Composite : Object {
     void rotate(const Vector& angles, Scene_Arena& arena) override;
     void scale(const Vector& factors, Scene_Arena& arena) override;
     void invert() override;
+    void prepare_for_trace(const Trace_Preparation& preparation) override;
 
     Object* objects = nullptr;  // members, linked by next_object
 };

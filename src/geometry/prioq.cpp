@@ -5,11 +5,12 @@
 #include <cstdio>
 #include <utility>
 
-#include "driver/exit_request.h"
+#include "run/exit_request.h"
 
 namespace lumiko {
 
-Prioq_Pool prioq_pool;
+Prioq_Pool main_prioq_pool;
+thread_local constinit Prioq_Pool* current_prioq_pool = &main_prioq_pool;
 
 namespace {
 
@@ -43,12 +44,13 @@ void restore_heap(Prioq& queue, int i) {
 }  // namespace
 
 void create_prioq_pool() {
-    prioq_pool.free_list = nullptr;
-    for (Prioq& queue : prioq_pool.queues) {
+    Prioq_Pool& pool = prioq_pool();
+    pool.free_list = nullptr;
+    for (Prioq& queue : pool.queues) {
         queue.current_entry = 0;
         queue.max_entries = 0;
-        queue.next_free = prioq_pool.free_list;
-        prioq_pool.free_list = &queue;
+        queue.next_free = pool.free_list;
+        pool.free_list = &queue;
     }
 }
 

@@ -28,10 +28,30 @@ struct Prioq_Pool {
     Prioq* free_list = nullptr;
 };
 
-extern Prioq_Pool prioq_pool;
+// Every worker takes its queues from its own pool, through a thread-local handle; the thread that
+// starts the run (and every thread that binds none) uses the main pool.
+extern Prioq_Pool main_prioq_pool;
+extern thread_local constinit Prioq_Pool* current_prioq_pool;
 
-// Puts all 32 queues on the free list (start-up, and the start of every test).
+inline Prioq_Pool& prioq_pool() { return *current_prioq_pool; }
+
+// Puts all 32 queues of the calling thread's pool on its free list (start-up, the start of
+// every test, and a worker's start).
 void create_prioq_pool();
+
+// Binds a pool to the calling thread for one scope and puts back the one bound before.
+class Prioq_Pool_Binding {
+  public:
+    explicit Prioq_Pool_Binding(Prioq_Pool& pool) : previous_(current_prioq_pool) {
+        current_prioq_pool = &pool;
+    }
+    ~Prioq_Pool_Binding() { current_prioq_pool = previous_; }
+    Prioq_Pool_Binding(const Prioq_Pool_Binding&) = delete;
+    Prioq_Pool_Binding& operator=(const Prioq_Pool_Binding&) = delete;
+
+  private:
+    Prioq_Pool* previous_;
+};
 
 // Prints "\nOut of prioqs" on standard error and throws Exit_Request{1}.
 [[noreturn]] void out_of_prioqs();
@@ -44,9 +64,10 @@ inline constexpr std::uint16_t largest_prioq_request = 256;
 // giving back, top and empty are inline: every object tested along every ray uses them.
 inline Prioq* take_prioq(std::uint16_t max_entries) {
     if (max_entries > largest_prioq_request) return nullptr;
-    Prioq* queue = prioq_pool.free_list;
+    Prioq_Pool& pool = prioq_pool();
+    Prioq* queue = pool.free_list;
     if (queue == nullptr) out_of_prioqs();
-    prioq_pool.free_list = queue->next_free;
+    pool.free_list = queue->next_free;
     queue->next_free = nullptr;
     queue->max_entries = max_entries;
     queue->current_entry = 0;
@@ -54,8 +75,9 @@ inline Prioq* take_prioq(std::uint16_t max_entries) {
 }
 
 inline void give_back_prioq(Prioq* queue) {
-    queue->next_free = prioq_pool.free_list;
-    prioq_pool.free_list = queue;
+    Prioq_Pool& pool = prioq_pool();
+    queue->next_free = pool.free_list;
+    pool.free_list = queue;
 }
 
 // Copies the hit in. When the queue is full the new hit replaces the one in the last occupied

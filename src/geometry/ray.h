@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "geometry/vector.h"
+#include "run/trace_state.h"
 
 namespace lumiko {
 
@@ -39,6 +40,9 @@ struct Ray {
 
 // Fills the six product vectors from `initial` and `direction`; sets quadric_terms_valid.
 void make_ray_quadric_terms(const Ray& ray);
+
+// True for the ray record that the calling worker traces rays from the view point through.
+inline bool is_primary_ray(const Ray& ray) { return &ray == trace().primary_ray; }
 
 // One hit along a ray.
 struct Intersection {

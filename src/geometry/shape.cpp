@@ -15,4 +15,6 @@ std::optional<Intersection> Methods::intersection(const Ray& ray) {
 
 Vector Methods::normal(const Vector&) const { return Vector{0, 0, 0}; }
 
+void Methods::prepare_for_trace(const Trace_Preparation&) {}
+
 }  // namespace lumiko

@@ -46,6 +46,13 @@ inline bool depth_acceptable(double depth) {
     return depth >= depth_tolerance && depth <= max_depth;
 }
 
+// What shapes may prepare before the first line is traced: values for the rays that leave the
+// view point, and stores of their own for each worker.
+struct Trace_Preparation {
+    Vector view_location;
+    int worker_count = 1;
+};
+
 // The table of nine operations. Operations that transform or copy may create records (a copied
 // texture, say), which the scene's arena owns.
 struct Methods {
@@ -69,6 +76,11 @@ struct Methods {
     virtual void scale(const Vector& factors, Scene_Arena& arena) = 0;
     // Exchanges inside and outside.
     virtual void invert() = 0;
+
+    // Called once after parsing, before tracing. Records holding others pass it on; a shape that
+    // keeps values for the primary ray computes them here, so that tracing only reads them and
+    // workers can share them. Nothing by default.
+    virtual void prepare_for_trace(const Trace_Preparation& preparation);
 
     std::int16_t type;
 

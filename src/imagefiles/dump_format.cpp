@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "driver/close_everything.h"
-#include "driver/exit_request.h"
-#include "driver/library_path.h"
 #include "imagefiles/format_handle.h"
+#include "run/close_down.h"
+#include "run/exit_request.h"
+#include "run/library_path.h"
 #include "run/scene_memory.h"
 #include "textures/image.h"
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "driver/exit_request.h"
+#include "run/exit_request.h"
 
 namespace lumiko {
 

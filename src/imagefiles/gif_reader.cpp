@@ -11,8 +11,8 @@
 #include <new>
 #include <vector>
 
-#include "driver/exit_request.h"
-#include "driver/library_path.h"
+#include "run/exit_request.h"
+#include "run/library_path.h"
 #include "run/scene_memory.h"
 #include "textures/image.h"
 

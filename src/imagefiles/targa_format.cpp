@@ -2,8 +2,8 @@
 // red), top line first. Lines carry no number; read back they count from 0 in file order.
 #include <algorithm>
 
-#include "driver/options.h"
 #include "imagefiles/format_handle.h"
+#include "run/options.h"
 
 namespace lumiko {
 

@@ -4,13 +4,12 @@
 
 #include <array>
 
-#include "driver/options.h"
-#include "driver/statistics.h"
-#include "geometry/trace_state.h"
 #include "render/colour_ops.h"
 #include "render/frame.h"
 #include "render/lighting.h"
 #include "render/render_loop.h"
+#include "run/options.h"
+#include "run/trace_state.h"
 #include "textures/noise.h"
 
 namespace lumiko {
@@ -54,14 +53,14 @@ double pixel_jitter(int x, int y) {
 }  // namespace
 
 void supersample_pixel(int x, int y, int width, int height, Colour& result) {
-    ++statistics.pixels_supersampled;
+    ++trace().statistics.pixels_supersampled;
     result = Colour{0.0, 0.0, 0.0, 0.0};
     const double jitter = pixel_jitter(x, y);
-    Ray& primary_ray = trace_state.primary_ray;
+    Ray& primary_ray = render_state.primary_ray;
     for (const Offset& offset : sample_offsets) {
         make_primary_ray(width, height, y + jitter + offset.dy, x + jitter + offset.dx,
                          primary_ray);
-        trace_state.trace_level = 0;
+        trace().trace_level = 0;
         Colour sample;
         trace_ray(primary_ray, sample);
         clip_colour(sample, sample);

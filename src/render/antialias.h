@@ -13,7 +13,7 @@ void antialias_pixel(int x, int y, Colour& colour);
 
 // The average of nine samples on a 3 x 3 grid inside the pixel (x, y) of a width x height
 // picture, shifted by a jitter that depends only on x and y so that a render is repeatable.
-// Counts itself in statistics.pixels_supersampled.
+// Counts itself in trace().statistics.pixels_supersampled.
 void supersample_pixel(int x, int y, int width, int height, Colour& result);
 
 }  // namespace lumiko

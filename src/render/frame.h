@@ -27,4 +27,8 @@ extern Frame frame;
 // Back to the start-up values: an empty scene seen from the default view point.
 void reset_frame();
 
+// Lets every object and light source prepare for tracing from the frame's view point by
+// `worker_count` workers. Called once after parsing, before the first line.
+void prepare_frame_for_trace(Frame& frame, int worker_count);
+
 }  // namespace lumiko

@@ -5,15 +5,14 @@
 #include <cmath>
 #include <cstdio>
 
-#include "driver/options.h"
-#include "driver/statistics.h"
 #include "geometry/object.h"
 #include "geometry/prioq.h"
 #include "geometry/shape.h"
-#include "geometry/trace_state.h"
 #include "platform/math_errors.h"
 #include "render/frame.h"
 #include "render/refraction.h"
+#include "run/options.h"
+#include "run/trace_state.h"
 #include "textures/image_map.h"
 #include "textures/noise.h"
 #include "textures/normals.h"
@@ -93,12 +92,12 @@ void print_debug_hit(const Intersection& hit) {
 }  // namespace
 
 void trace_ray(const Ray& ray, Colour& colour) {
-    ++statistics.rays;
+    ++trace().statistics.rays;
     colour = Colour{};
-    if (trace_state.trace_level > max_trace_level) return;
+    if (trace().trace_level > max_trace_level) return;
     if (frame.fog_distance != 0.0) colour = frame.fog_colour;
     if (options.has(debug)) {
-        std::printf("Calculating intersections level %d\n", trace_state.trace_level);
+        std::printf("Calculating intersections level %d\n", trace().trace_level);
     }
     // Each object's nearest hit, as its `intersection` would give it, but with one queue for
     // the whole list, emptied after each object, and a copy only of a hit that is kept.
@@ -235,7 +234,7 @@ void make_light_ray(const Object& light, const Vector& point, Light_Ray& light_r
 }
 
 bool shadow_hit_blocks(Prioq& queue, Colour& light_colour, const Intersection& hit) {
-    ++statistics.blocking_objects_found;
+    ++trace().statistics.blocking_objects_found;
     shade_hit(nullptr, light_colour, hit, true, true);
     if (light_colour.red < light_threshold && light_colour.green < light_threshold &&
         light_colour.blue < light_threshold) {
@@ -250,11 +249,11 @@ namespace {
 // True when something between `point` and the light blocks it; otherwise the light's colour
 // comes back filtered by every transparent surface in the way.
 bool light_blocked(const Object& light, Light_Ray& light_ray, Prioq& queue) {
-    trace_state.in_shadow_test = 1;
+    trace().in_shadow_test = 1;
     bool blocked = false;
     for (Object* object = frame.objects; object != nullptr && !blocked;
          object = object->next_object) {
-        ++statistics.shadow_ray_tests;
+        ++trace().statistics.shadow_ray_tests;
         if (object == &light) continue;
         object->all_intersections(light_ray.ray, queue);
         while (const Intersection* top = top_prioq(queue)) {
@@ -271,7 +270,7 @@ bool light_blocked(const Object& light, Light_Ray& light_ray, Prioq& queue) {
             pop_prioq(queue);
         }
     }
-    trace_state.in_shadow_test = 0;
+    trace().in_shadow_test = 0;
     return blocked;
 }
 
@@ -310,7 +309,7 @@ void add_diffuse(Colour& sum, const Colour& surface, const Colour& light_colour,
     double c = std::fabs(dot(light_direction, normal));
     if (layer.brilliance != 1.0) c = checked_pow(c, layer.brilliance);
     const double k =
-        layer.diffuse * visible * c - random_draw.draw() * layer.randomness * random_scale;
+        layer.diffuse * visible * c - trace().random_draw.draw() * layer.randomness * random_scale;
     sum.red += k * surface.red * light_colour.red;
     sum.green += k * surface.green * light_colour.green;
     sum.blue += k * surface.blue * light_colour.blue;
@@ -345,7 +344,7 @@ void add_specular(Colour& sum, const Colour& surface, const Colour& light_colour
 void add_reflection(Colour& colour, const Vector& normal, const Ray& ray, const Vector& point,
                     const Texture& layer) {
     if (layer.reflection == 0.0) return;
-    ++statistics.reflected_rays;
+    ++trace().statistics.reflected_rays;
     const Vector reflected = mirror_direction(ray.direction, normal);
     Ray new_ray;
     new_ray.initial = point + reflection_offset * reflected;
@@ -353,9 +352,9 @@ void add_reflection(Colour& colour, const Vector& normal, const Ray& ray, const 
     new_ray.quadric_terms_valid = 0;
     copy_containing(new_ray, ray);
     Colour result;
-    ++trace_state.trace_level;
+    ++trace().trace_level;
     trace_ray(new_ray, result);
-    --trace_state.trace_level;
+    --trace().trace_level;
     add_weighted(colour, layer.reflection, result);
 }
 

@@ -4,12 +4,11 @@
 
 #include <cstdio>
 
-#include "driver/close_everything.h"
-#include "driver/exit_request.h"
-#include "driver/statistics.h"
-#include "geometry/trace_state.h"
 #include "render/frame.h"
 #include "render/lighting.h"
+#include "run/close_down.h"
+#include "run/exit_request.h"
+#include "run/trace_state.h"
 
 namespace lumiko {
 
@@ -22,9 +21,9 @@ namespace {
 }
 
 void trace_secondary(const Ray& ray, Colour& colour) {
-    ++trace_state.trace_level;
+    ++trace().trace_level;
     trace_ray(ray, colour);
-    --trace_state.trace_level;
+    --trace().trace_level;
 }
 
 }  // namespace
@@ -58,7 +57,7 @@ void add_refraction(Colour& result, const Vector* normal, const Ray& ray, const 
     Ray new_ray;
     Colour seen;
     if (normal == nullptr) {
-        ++statistics.transmitted_rays;
+        ++trace().statistics.transmitted_rays;
         new_ray.initial = point;
         new_ray.direction = direction;
         new_ray.quadric_terms_valid = 0;
@@ -70,7 +69,7 @@ void add_refraction(Colour& result, const Vector* normal, const Ray& ray, const 
         return;
     }
 
-    ++statistics.refracted_rays;
+    ++trace().statistics.refracted_rays;
     double c = dot(direction, *normal);
     Vector facing;  // the normal on the side the ray comes from
     if (c >= 0.0) {

@@ -10,18 +10,16 @@
 #include <utility>
 
 #include "display/display.h"
-#include "driver/close_everything.h"
-#include "driver/driver_state.h"
-#include "driver/exit_request.h"
-#include "driver/options.h"
-#include "driver/statistics.h"
-#include "geometry/trace_state.h"
 #include "imagefiles/file_handle.h"
 #include "platform/keyboard.h"
 #include "render/antialias.h"
 #include "render/colour_ops.h"
 #include "render/frame.h"
 #include "render/lighting.h"
+#include "run/close_down.h"
+#include "run/exit_request.h"
+#include "run/options.h"
+#include "run/trace_state.h"
 
 namespace lumiko {
 
@@ -85,11 +83,11 @@ void check_for_stop() {
     if (options.has(early_exit)) {
         bool (*key_waiting)() = s.key_waiting != nullptr ? s.key_waiting : key_pressed;
         if (key_waiting()) {
-            driver.stop_requested = 1;
+            s.stop_requested = 1;
             if (s.key_waiting == nullptr) read_key();
         }
     }
-    if (driver.stop_requested != 0) {
+    if (s.stop_requested != 0) {
         close_everything();
         throw Exit_Request{0};
     }
@@ -169,8 +167,9 @@ void finish_line(int y, File_Handle* output) {
 }  // namespace
 
 void allocate_line_buffers() {
-    trace_state.primary_ray.initial = frame.viewpoint.location;
-    trace_state.primary_ray.quadric_terms_valid = 0;
+    render_state.primary_ray.initial = frame.viewpoint.location;
+    render_state.primary_ray.quadric_terms_valid = 0;
+    trace().primary_ray = &render_state.primary_ray;
     const std::size_t entries = line_entries(frame.screen_width);
     Render_State& s = render_state;
     s.current_line.assign(entries, Colour{});
@@ -190,6 +189,14 @@ void make_primary_ray(int width, int height, double y, double x, Ray& ray) {
     ray.direction = normalize(view.direction + sy * view.up + sx * view.right);
     ray.containing_index = -1;
     ray.quadric_terms_valid = 0;
+    ++trace().primary_ray_number;
+}
+
+void trace_pixel(int width, int height, int y, int x, Ray& primary_ray, Colour& colour) {
+    make_primary_ray(width, height, y, x, primary_ray);
+    trace().trace_level = 0;
+    trace_ray(primary_ray, colour);
+    clip_colour(colour, colour);
 }
 
 void render(File_Handle* output) {
@@ -198,7 +205,8 @@ void render(File_Handle* output) {
     const int width = frame.screen_width;
     const int height = frame.screen_height;
     ensure_buffer_size(width);
-    Ray& primary_ray = trace_state.primary_ray;
+    Ray& primary_ray = s.primary_ray;
+    trace().primary_ray = &primary_ray;
 
     // Antialiasing compares each pixel with the one above, so it traces the line above the
     // first one too; that line is neither plotted nor written.
@@ -207,12 +215,9 @@ void render(File_Handle* output) {
         print_line_progress(y);
         for (int x = 0; x < width; ++x) {
             check_for_stop();
-            ++statistics.pixels;
-            make_primary_ray(width, height, y, x, primary_ray);
-            trace_state.trace_level = 0;
+            ++trace().statistics.pixels;
             Colour colour;
-            trace_ray(primary_ray, colour);
-            clip_colour(colour, colour);
+            trace_pixel(width, height, y, x, primary_ray, colour);
             s.current_line[x] = colour;
             if (antialiasing()) antialias_pixel(x, y, colour);
             if (y != options.start_line - 1) plot(x, y, colour);

@@ -29,6 +29,11 @@ struct Render_State {
     bool output_stored = true;
     // The early-exit key test; the platform keyboard unless a test puts its own in.
     bool (*key_waiting)() = nullptr;
+    // Set when the early-exit key is seen; the run stops before the next pixel.
+    std::int16_t stop_requested = 0;
+    // The record the primary rays of this thread's trace go through; its `initial` is the view
+    // point's location.
+    Ray primary_ray;
 };
 
 extern Render_State render_state;
@@ -36,8 +41,9 @@ extern Render_State render_state;
 // Back to the start-up values (buffers released).
 void reset_render_state();
 
-// Sets the primary ray's origin to the view point and allocates the line buffers for the
-// frame's screen width. Called after the output file is opened, which may change the size.
+// Sets the primary ray's origin to the view point, makes it the calling worker's primary ray
+// record, and allocates the line buffers for the frame's screen width. Called after the output file
+// is opened, which may change the size.
 void allocate_line_buffers();
 
 // Continuing an aborted trace: `output` has been opened for reading. Reads back every complete
@@ -53,6 +59,11 @@ void render(File_Handle* output);
 
 // The primary ray through the picture position (x, y); positions between pixel centres are
 // allowed. Sets direction, the empty refraction stack and quadric_terms_valid; not `initial`.
+// Counts a new primary ray in the calling worker's trace state.
 void make_primary_ray(int width, int height, double y, double x, Ray& ray);
+
+// The colour of pixel (x, y), clipped to 0 ... 1, traced through `primary_ray` (whose `initial`
+// is the view point); no antialiasing and no statistics of pixels.
+void trace_pixel(int width, int height, int y, int x, Ray& primary_ray, Colour& colour);
 
 }  // namespace lumiko

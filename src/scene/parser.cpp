@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <new>
 
-#include "driver/exit_request.h"
-#include "driver/options.h"
 #include "geometry/csg.h"
 #include "geometry/object.h"
 #include "geometry/scene_arena.h"
 #include "render/frame.h"
+#include "run/exit_request.h"
+#include "run/options.h"
 #include "scene/parser_framework.h"
 #include "scene/shape_blocks.h"
 #include "scene/tokenizer.h"

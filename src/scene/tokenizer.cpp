@@ -9,9 +9,9 @@
 #include <new>
 #include <vector>
 
-#include "driver/exit_request.h"
-#include "driver/library_path.h"
-#include "driver/options.h"
+#include "run/exit_request.h"
+#include "run/library_path.h"
+#include "run/options.h"
 
 namespace lumiko {
 

@@ -5,26 +5,26 @@
 //   END_PLANE
 #include "shapes/plane.h"
 
-#include "driver/statistics.h"
 #include "geometry/prioq.h"
 #include "geometry/scene_arena.h"
-#include "geometry/trace_state.h"
+#include "run/trace_state.h"
 #include "textures/texture.h"
 
 namespace lumiko {
 
 Plane* create_plane(Scene_Arena& arena) { return arena.make<Plane>(); }
 
-bool intersect_plane(const Ray& ray, Plane& plane, double& depth) {
-    ++statistics.plane_tests;
+void Plane::prepare_for_trace(const Trace_Preparation& preparation) {
+    cache.origin = preparation.view_location;
+    cache.normal_dot_origin = -(dot(normal_vector, cache.origin) + distance);
+    cache.primary_cached = 1;
+}
+
+bool intersect_plane(const Ray& ray, const Plane& plane, double& depth) {
+    ++trace().statistics.plane_tests;
     double numerator;
-    if (is_primary_ray(ray)) {
-        Plane_Primary_Cache& cache = plane.cache;
-        if (cache.primary_cached == 0 || !(cache.origin == ray.initial)) {
-            cache.origin = ray.initial;
-            cache.normal_dot_origin = -(dot(plane.normal_vector, ray.initial) + plane.distance);
-            cache.primary_cached = 1;
-        }
+    const Plane_Primary_Cache& cache = plane.cache;
+    if (is_primary_ray(ray) && cache.primary_cached != 0 && cache.origin == ray.initial) {
         numerator = cache.normal_dot_origin;
     } else {
         numerator = -(dot(plane.normal_vector, ray.initial) + plane.distance);
@@ -36,7 +36,7 @@ bool intersect_plane(const Ray& ray, Plane& plane, double& depth) {
     }
     depth = numerator / normal_dot_direction;
     if (!depth_acceptable(depth)) return false;
-    ++statistics.plane_succeeded;
+    ++trace().statistics.plane_succeeded;
     return true;
 }
 

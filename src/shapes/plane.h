@@ -7,7 +7,8 @@
 
 namespace lumiko {
 
-// −(N · O + d) for the primary ray's origin O, keyed to that origin as the sphere's cache is.
+// −(N · O + d) for the view point O, computed before tracing and keyed to that origin as the
+// sphere's values are.
 struct Plane_Primary_Cache {
     Vector origin;
     double normal_dot_origin = 0.0;
@@ -28,6 +29,7 @@ struct Plane : Shape {
     // Leaves the normal of unit length.
     void scale(const Vector& factors, Scene_Arena& arena) override;
     void invert() override;
+    void prepare_for_trace(const Trace_Preparation& preparation) override;
 
     Vector normal_vector{0, 1, 0};  // N, of any length until scaled
     double distance = 0.0;          // d: PLANE <N> v stores −v
@@ -37,6 +39,6 @@ struct Plane : Shape {
 Plane* create_plane(Scene_Arena& arena);
 
 // True on a hit, with its depth. Counts Plane tests and Plane succeeded.
-bool intersect_plane(const Ray& ray, Plane& plane, double& depth);
+bool intersect_plane(const Ray& ray, const Plane& plane, double& depth);
 
 }  // namespace lumiko

@@ -7,12 +7,11 @@
 
 #include <cstdio>
 
-#include "driver/exit_request.h"
-#include "driver/statistics.h"
 #include "geometry/prioq.h"
 #include "geometry/scene_arena.h"
-#include "geometry/trace_state.h"
 #include "platform/math_errors.h"
+#include "run/exit_request.h"
+#include "run/trace_state.h"
 #include "textures/texture.h"
 
 namespace lumiko {
@@ -26,20 +25,39 @@ void Sphere::set_radius(double r) {
     cache.primary_cached = 0;
 }
 
-bool intersect_sphere(const Ray& ray, Sphere& sphere, double& depth_far, double& depth_near) {
-    ++statistics.sphere_tests;
+namespace {
+
+Sphere_Primary_Cache primary_values(const Sphere& sphere, const Vector& origin) {
+    Sphere_Primary_Cache values;
+    values.origin = origin;
+    values.origin_to_center = sphere.center - origin;
+    values.oc_squared = dot(values.origin_to_center, values.origin_to_center);
+    values.origin_inside = values.oc_squared < sphere.radius_squared ? 1 : 0;
+    values.primary_cached = 1;
+    return values;
+}
+
+}  // namespace
+
+void Sphere::prepare_for_trace(const Trace_Preparation& preparation) {
+    cache = primary_values(*this, preparation.view_location);
+}
+
+bool intersect_sphere(const Ray& ray, const Sphere& sphere, double& depth_far, double& depth_near) {
+    ++trace().statistics.sphere_tests;
     const Vector& direction = ray.direction;
     double t_c;  // depth of the point of closest approach
     double h;
     if (is_primary_ray(ray)) {
-        Sphere_Primary_Cache& cache = sphere.cache;
-        if (cache.primary_cached == 0 || !(cache.origin == ray.initial)) {
-            cache.origin = ray.initial;
-            cache.origin_to_center = sphere.center - ray.initial;
-            cache.oc_squared = dot(cache.origin_to_center, cache.origin_to_center);
-            cache.origin_inside = cache.oc_squared < sphere.radius_squared ? 1 : 0;
-            cache.primary_cached = 1;
+        // A primary ray from elsewhere than the prepared view point (a test moving it) gets the
+        // same arithmetic from values of its own.
+        Sphere_Primary_Cache local;
+        const Sphere_Primary_Cache* values = &sphere.cache;
+        if (values->primary_cached == 0 || !(values->origin == ray.initial)) {
+            local = primary_values(sphere, ray.initial);
+            values = &local;
         }
+        const Sphere_Primary_Cache& cache = *values;
         t_c = dot(direction, cache.origin_to_center);
         if (cache.origin_inside == 0 && t_c < depth_tolerance) return false;
         h = sphere.radius_squared - cache.oc_squared + t_c * t_c;
@@ -63,7 +81,7 @@ bool intersect_sphere(const Ray& ray, Sphere& sphere, double& depth_far, double&
     } else {
         return false;
     }
-    ++statistics.sphere_succeeded;
+    ++trace().statistics.sphere_succeeded;
     return true;
 }
 

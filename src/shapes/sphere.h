@@ -7,10 +7,10 @@
 
 namespace lumiko {
 
-// Values that depend only on the primary ray's origin, computed on the first test against the
-// primary ray and reused. `origin` is the origin they were computed for: they are used only for
-// the primary ray record starting at that same point, so a moved view point can never read
-// stale values.
+// Values that depend only on the primary ray's origin, computed before tracing for the view
+// point and only read afterwards. `origin` is the origin they were computed for: they are used
+// only for the primary ray record starting at that same point, so a moved view point can never
+// read stale values.
 struct Sphere_Primary_Cache {
     Vector origin;
     Vector origin_to_center;         // center − origin
@@ -33,6 +33,7 @@ struct Sphere : Shape {
     // on standard error and throws Exit_Request{1}.
     void scale(const Vector& factors, Scene_Arena& arena) override;
     void invert() override;
+    void prepare_for_trace(const Trace_Preparation& preparation) override;
 
     // Sets radius, radius_squared and inverse_radius together. A negative radius turns the
     // normal inward.
@@ -50,6 +51,6 @@ Sphere* create_sphere(Scene_Arena& arena);
 
 // The solver: true on a hit, with both accepted depths (equal when only one lies in the depth
 // window). Counts Sphere tests and Sphere succeeded.
-bool intersect_sphere(const Ray& ray, Sphere& sphere, double& depth_far, double& depth_near);
+bool intersect_sphere(const Ray& ray, const Sphere& sphere, double& depth_far, double& depth_near);
 
 }  // namespace lumiko

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "driver/close_everything.h"
-#include "driver/exit_request.h"
-#include "driver/options.h"
+#include "run/close_down.h"
+#include "run/exit_request.h"
+#include "run/options.h"
 #include "textures/noise.h"
 
 namespace lumiko {

@@ -5,11 +5,10 @@
 #include <cmath>
 #include <utility>
 
-#include "driver/statistics.h"
+#include "run/trace_state.h"
 
 namespace lumiko {
 
-Random_Generator random_draw;
 Noise_Tables noise_tables;
 
 namespace {
@@ -80,11 +79,11 @@ inline void for_each_corner(double x, double y, double z, Corner&& corner) {
 
 void initialize_noise() {
     Noise_Tables& t = noise_tables;
-    random_draw.seed(0);
+    trace().random_draw.seed(0);
 
     for (int i = 0; i < hash_table_size; ++i) t.hash_table[i] = static_cast<std::uint16_t>(i);
     for (int i = hash_table_size - 1; i >= 0; --i) {
-        const int j = random_draw.draw() % hash_table_size;
+        const int j = trace().random_draw.draw() % hash_table_size;
         std::swap(t.hash_table[i], t.hash_table[j]);
     }
 
@@ -103,12 +102,12 @@ void initialize_noise() {
         Vector v;
         DNoise(v, i, 0.0, 0.0);
         t.wave_sources[i] = v / length(v);
-        t.wave_frequencies[i] = (random_draw.draw() & 0x7FFF) * k + 0.01;
+        t.wave_frequencies[i] = (trace().random_draw.draw() & 0x7FFF) * k + 0.01;
     }
 }
 
 double Noise(double x, double y, double z) {
-    ++statistics.noise_calls;
+    ++trace().statistics.noise_calls;
     const auto& R = noise_tables.RTable;
     double sum = 0.0;
     for_each_corner(x, y, z, [&](unsigned k, double w, double dx, double dy, double dz) {
@@ -121,7 +120,7 @@ double Noise(double x, double y, double z) {
 }
 
 void DNoise(Vector& result, double x, double y, double z) {
-    ++statistics.dnoise_calls;
+    ++trace().statistics.dnoise_calls;
     const auto& R = noise_tables.RTable;
     Vector sum;
     for_each_corner(x, y, z, [&](unsigned k, double w, double dx, double dy, double dz) {

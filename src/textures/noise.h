@@ -6,25 +6,9 @@
 #include <cstdint>
 
 #include "geometry/vector.h"
+#include "run/random_generator.h"
 
 namespace lumiko {
-
-// The linear congruential generator whose exact sequence fixes the noise tables. The tables are
-// drawn from it at start-up and the lighting dither continues the same sequence while tracing,
-// so its state is per-ray mutable state: a renderer owns one record per worker.
-struct Random_Generator {
-    std::uint32_t state = 0;
-
-    void seed(std::uint32_t value) { state = value; }
-    // A value in 0 ... 32767.
-    int draw() {
-        state = state * 214013u + 2531011u;
-        return static_cast<int>((state >> 16) & 0x7FFF);
-    }
-};
-
-// The sequence that tracing continues once the tables are drawn.
-extern Random_Generator random_draw;
 
 // The table of the CRC-16/ARC checksum (reflected polynomial 0xA001), shared with the
 // antialiasing jitter.
@@ -54,13 +38,13 @@ struct Noise_Tables {
 
 extern Noise_Tables noise_tables;
 
-// Seeds random_draw with 0 and builds every table from it; the same tables come out on every
-// call. Afterwards random_draw stands where the lighting dither continues.
+// Seeds the calling worker's random draw with 0 and builds every table from it; the same tables
+// come out on every call. Afterwards that draw stands where the lighting dither continues.
 void initialize_noise();
 
-// 0.0 ... 1.0. Counts itself in statistics.noise_calls.
+// 0.0 ... 1.0. Counts itself in trace().statistics.noise_calls.
 double Noise(double x, double y, double z);
-// Counts itself in statistics.dnoise_calls.
+// Counts itself in trace().statistics.dnoise_calls.
 void DNoise(Vector& result, double x, double y, double z);
 // Four octaves of Noise: 0.0 ... 1.875.
 double Turbulence(double x, double y, double z);

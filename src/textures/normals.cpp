@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "driver/options.h"
+#include "run/options.h"
 #include "textures/image_map.h"
 #include "textures/noise.h"
 

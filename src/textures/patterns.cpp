@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "driver/options.h"
+#include "run/options.h"
 #include "textures/colour_map.h"
 #include "textures/image_map.h"
 #include "textures/noise.h"

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "driver/close_everything.h"
 #include "driver/driver_state.h"
 #include "driver/options.h"
 #include "platform/keyboard.h"
+#include "run/close_down.h"
 
 namespace lumiko {
 namespace {

@@ -6,10 +6,10 @@
 #include <functional>
 #include <string>
 
-#include "driver/exit_request.h"
 #include "driver/expected_usage.h"
 #include "e2e/temp_dir.h"
 #include "render/frame.h"
+#include "run/exit_request.h"
 
 namespace lumiko {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "driver/driver_state.h"
 #include "driver/options.h"
-#include "driver/statistics.h"
+#include "run/trace_state.h"
 
 namespace lumiko {
 namespace {
@@ -17,13 +17,13 @@ class Statistics_Report : public testing::Test {
   protected:
     void SetUp() override {
         reset_options();
-        reset_statistics();
+        reset_trace_state();
         reset_driver_state();
     }
     void TearDown() override { SetUp(); }
     static std::string report() {
         CaptureStdout();
-        print_statistics();
+        print_statistics(trace().statistics);
         return GetCapturedStdout();
     }
 };
@@ -37,12 +37,12 @@ constexpr const char* table_head =
     "   ----    ----------  ----------\n";
 
 TEST_F(Statistics_Report, OnlyCountersThatAreNotZeroGetALine) {
-    statistics.rays = 12;
-    statistics.pixels = 12;
-    statistics.sphere_tests = 24;
-    statistics.sphere_succeeded = 7;
-    statistics.plane_tests = 12;
-    statistics.plane_succeeded = 12;
+    trace().statistics.rays = 12;
+    trace().statistics.pixels = 12;
+    trace().statistics.sphere_tests = 24;
+    trace().statistics.sphere_succeeded = 7;
+    trace().statistics.plane_tests = 12;
+    trace().statistics.plane_succeeded = 12;
     EXPECT_EQ(
         report(),
         std::string(header) +
@@ -54,7 +54,7 @@ TEST_F(Statistics_Report, OnlyCountersThatAreNotZeroGetALine) {
 
 TEST_F(Statistics_Report, EveryLineInOrder) {
     options.input_file_name = "scene.pov";
-    Statistics& s = statistics;
+    Statistics& s = trace().statistics;
     s.rays = 1000000;
     s.pixels = 64000;
     s.pixels_supersampled = 3;

@@ -6,13 +6,12 @@
 
 #include <vector>
 
-#include "driver/options.h"
-#include "driver/statistics.h"
+#include "run/options.h"
 #include "geometry/prioq.h"
 #include "geometry/scene_arena.h"
 #include "geometry/shape.h"
 #include "geometry/test_rays.h"
-#include "geometry/trace_state.h"
+#include "run/trace_state.h"
 #include "shapes/plane.h"
 #include "shapes/sphere.h"
 
@@ -21,9 +20,8 @@ namespace lumiko {
 class Geometry_Test : public ::testing::Test {
   protected:
     void SetUp() override {
-        reset_statistics();
-        reset_options();
         reset_trace_state();
+        reset_option_values();
         create_prioq_pool();
     }
 
@@ -65,7 +63,7 @@ inline std::vector<double> hit_depths(Methods& record, const Ray& ray) {
 
 inline int free_queue_count() {
     int count = 0;
-    for (const Prioq* q = prioq_pool.free_list; q != nullptr; q = q->next_free) ++count;
+    for (const Prioq* q = prioq_pool().free_list; q != nullptr; q = q->next_free) ++count;
     return count;
 }
 

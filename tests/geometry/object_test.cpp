@@ -39,16 +39,16 @@ TEST_F(Object_Test, MissedBoundingShapeHidesTheWholeObject) {
     o->bounding_shapes = sphere({0, 2, 5}, 1);
     const Ray ray = make_ray({0, 0, 0}, {0, -0.2, 1});
     EXPECT_TRUE(hit_depths(*o, ray).empty());
-    EXPECT_EQ(statistics.bounds_tests, 1);
-    EXPECT_EQ(statistics.bounds_succeeded, 0);
+    EXPECT_EQ(trace().statistics.bounds_tests, 1);
+    EXPECT_EQ(trace().statistics.bounds_succeeded, 0);
 }
 
 TEST_F(Object_Test, RayStartingInsideABoundingShapeItMissesGetsThrough) {
     Object* o = object_of(sphere({0, 0, 5}, 1));
     o->bounding_shapes = plane({1, 0, 0}, 0);  // x ≤ 0; the ray runs within it, parallel
     EXPECT_EQ(hit_depths(*o, along_z), (std::vector<double>{4, 6}));
-    EXPECT_EQ(statistics.bounds_tests, 1);
-    EXPECT_EQ(statistics.bounds_succeeded, 1);
+    EXPECT_EQ(trace().statistics.bounds_tests, 1);
+    EXPECT_EQ(trace().statistics.bounds_succeeded, 1);
 }
 
 TEST_F(Object_Test, FirstBoundingMissSkipsTheRest) {
@@ -56,8 +56,8 @@ TEST_F(Object_Test, FirstBoundingMissSkipsTheRest) {
     add(o->bounding_shapes, sphere({10, 0, 0}, 1));
     add(o->bounding_shapes, sphere({0, 0, 5}, 3));
     EXPECT_TRUE(hit_depths(*o, along_z).empty());
-    EXPECT_EQ(statistics.bounds_tests, 1);
-    EXPECT_EQ(statistics.bounds_succeeded, 0);
+    EXPECT_EQ(trace().statistics.bounds_tests, 1);
+    EXPECT_EQ(trace().statistics.bounds_succeeded, 0);
 }
 
 TEST_F(Object_Test, EveryPassedBoundingShapeIsCounted) {
@@ -65,8 +65,8 @@ TEST_F(Object_Test, EveryPassedBoundingShapeIsCounted) {
     add(o->bounding_shapes, sphere({0, 0, 5}, 3));
     add(o->bounding_shapes, sphere({0, 0, 5}, 2));
     EXPECT_EQ(hit_depths(*o, along_z).size(), 2u);
-    EXPECT_EQ(statistics.bounds_tests, 2);
-    EXPECT_EQ(statistics.bounds_succeeded, 2);
+    EXPECT_EQ(trace().statistics.bounds_tests, 2);
+    EXPECT_EQ(trace().statistics.bounds_succeeded, 2);
     EXPECT_EQ(free_queue_count(), 32);
 }
 
@@ -81,8 +81,8 @@ TEST_F(Object_Test, ClippedSphereShowsItsInnerSurface) {
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(hits[0].depth, 6.0);
     EXPECT_EQ(hits[0].object, o);
-    EXPECT_EQ(statistics.clips_tests, 2);
-    EXPECT_EQ(statistics.clips_succeeded, 1);
+    EXPECT_EQ(trace().statistics.clips_tests, 2);
+    EXPECT_EQ(trace().statistics.clips_succeeded, 1);
 }
 
 TEST_F(Object_Test, ClippingPrintsNothingWithoutDebug) {

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <vector>
 
-#include "driver/exit_request.h"
 #include "geometry/geometry_fixture.h"
+#include "run/exit_request.h"
 
 namespace lumiko {
 namespace {

@@ -15,10 +15,10 @@
 #include <utility>
 #include <vector>
 
-#include "driver/exit_request.h"
-#include "driver/options.h"
+#include "run/options.h"
 #include "geometry/vector.h"
 #include "imagefiles/file_handle.h"
+#include "run/exit_request.h"
 #include "run/scene_memory.h"
 
 namespace lumiko::test {
@@ -73,7 +73,7 @@ inline void write_picture(char letter, const std::string& name, std::int16_t w, 
 class Image_File_Test : public testing::Test {
   protected:
     void SetUp() override {
-        reset_options();
+        reset_option_values();
         reset_image_files();
     }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/options.h"
+#include "run/options.h"
 #include "imagefiles/file_handle.h"
 #include "imagefiles/image_file_support.h"
 

@@ -58,9 +58,9 @@ TEST_F(Antialias_Test, FlatPictureSupersamplesNothing) {
     picture(6, 4);
     Line_Recorder output;
     render(&output);
-    EXPECT_EQ(statistics.pixels_supersampled, 0);
-    EXPECT_EQ(statistics.pixels, 6 * 5);  // the extra line above line 0 included
-    EXPECT_EQ(statistics.rays, 6 * 5);
+    EXPECT_EQ(trace().statistics.pixels_supersampled, 0);
+    EXPECT_EQ(trace().statistics.pixels, 6 * 5);  // the extra line above line 0 included
+    EXPECT_EQ(trace().statistics.rays, 6 * 5);
     ASSERT_EQ(output.lines.size(), 4u);
     for (const auto& line : output.lines) {
         for (const Colour& c : line) {
@@ -100,9 +100,9 @@ TEST_P(Threshold_Zero, SupersamplesEveryPixelExactlyOnce) {
     const std::string err = testing::internal::GetCapturedStderr();
     const std::string out = testing::internal::GetCapturedStdout();
     const int traced = 4 * (3 - p.start_line + 1);
-    EXPECT_EQ(statistics.pixels, traced);
-    EXPECT_EQ(statistics.pixels_supersampled, traced);
-    EXPECT_EQ(statistics.rays, traced * 10);  // one plain ray and nine samples per pixel
+    EXPECT_EQ(trace().statistics.pixels, traced);
+    EXPECT_EQ(trace().statistics.pixels_supersampled, traced);
+    EXPECT_EQ(trace().statistics.rays, traced * 10);  // one plain ray and nine samples per pixel
     EXPECT_EQ(out, p.out);
     EXPECT_EQ(err, p.err);
 }
@@ -150,7 +150,7 @@ TEST_P(Neighbours, AreSupersampledWhenTheyDifferByTheThresholdOrMore) {
 
     antialias_pixel(1, p.y, plotted);
 
-    EXPECT_EQ(statistics.pixels_supersampled, p.supersampled);
+    EXPECT_EQ(trace().statistics.pixels_supersampled, p.supersampled);
     EXPECT_EQ(s.supersampled_this_line, p.supersampled);
     EXPECT_EQ(s.current_line[0].red, p.left_replaced ? 0.0 : p.left.red);
     EXPECT_EQ(s.current_supersampled[0], (p.left_done || p.left_replaced) ? 1 : 0);
@@ -230,7 +230,7 @@ TEST_P(Jitter, PlacesTheNineSamplesOnAShiftedGridAndRepeats) {
     supersample_pixel(p.x, p.y, 8, 10, first);
     supersample_pixel(p.x, p.y, 8, 10, second);
     ASSERT_EQ(probe->rays.size(), 18u);
-    EXPECT_EQ(statistics.pixels_supersampled, 2);
+    EXPECT_EQ(trace().statistics.pixels_supersampled, 2);
 
     const double s = 0.3333333;
     const double offsets[9][2] = {{0, 0}, {-s, -s}, {-s, 0}, {-s, s}, {0, -s},
@@ -287,7 +287,7 @@ TEST_F(Antialias_Test, PixelAboveSupersampledLaterReachesTheFile) {
     Line_Recorder output;
     render(&output);
     ASSERT_EQ(output.lines.size(), 4u);
-    EXPECT_EQ(statistics.pixels_supersampled, 4);  // lines 1 and 2, both columns
+    EXPECT_EQ(trace().statistics.pixels_supersampled, 4);  // lines 1 and 2, both columns
     for (int x = 0; x < 2; ++x) {
         const Colour written = output.lines[1][x];
         EXPECT_GT(written.red, 0.0) << "column " << x;

@@ -42,7 +42,7 @@ TEST_F(Lighting_Test, MissIsBlackWithoutFogAndFogColourWithFog) {
     frame.fog_colour = Colour{0.1, 0.2, 0.3, 0};
     trace_ray(make_ray({0, 0, -5}, {0, 1, 0}), c);
     expect_colour(c, 0.1, 0.2, 0.3);
-    EXPECT_EQ(statistics.rays, 2);
+    EXPECT_EQ(trace().statistics.rays, 2);
 }
 
 // Fog of distance 10 at depth 10 keeps 1/e of the surface colour.
@@ -110,7 +110,7 @@ TEST_P(Quality_Levels, SwitchEffectsOnInStages) {
     add_sphere({0, 0, 0}, 1, mirror, colour(1, 0, 0));
 
     expect_colour(trace_centre(), q.red, q.green, q.blue);
-    EXPECT_EQ(statistics.shadow_ray_tests > 0, q.shadow_rays);
+    EXPECT_EQ(trace().statistics.shadow_ray_tests > 0, q.shadow_rays);
 }
 
 const double lit = 0.2 + 0.6 * std::sqrt(0.5);  // ambient + diffuse at 45 degrees
@@ -188,11 +188,11 @@ TEST_F(Lighting_Test, RandomnessDrawsTheNextValueOfTheNoiseGenerator) {
     texture->randomness = 0.5;
     add_sphere({0, 0, 0}, 1, texture, colour(0.5, 0.5, 0.5));
 
-    Random_Generator expected = random_draw;
+    Random_Generator expected = trace().random_draw;
     const int r = expected.draw();
     const double k = 0.7 * cos45 - r * 0.5 * 3.051850947599719e-05;
     expect_colour(trace_centre(), k * 0.5, k * 0.5, k * 0.5);
-    EXPECT_EQ(random_draw.state, expected.state);
+    EXPECT_EQ(trace().random_draw.state, expected.state);
 }
 
 // A light at a right angle to the normal adds nothing to the ambient light.
@@ -314,8 +314,8 @@ TEST_F(Lighting_Test, OpaqueShadowIsAmbientOnly) {
     add_sphere({5, 0, -6}, 0.5, coloured_texture({0.3, 0.3, 0.3, 0}));
     add_sphere({0, 0, 0}, 1, coloured_texture({1, 1, 1, 0}));
     expect_colour(trace_centre(), 0.3, 0.3, 0.3);
-    EXPECT_EQ(statistics.shadow_ray_tests, 2);  // the target sphere, then the blocker
-    EXPECT_EQ(statistics.blocking_objects_found, 1);
+    EXPECT_EQ(trace().statistics.shadow_ray_tests, 2);  // the target sphere, then the blocker
+    EXPECT_EQ(trace().statistics.blocking_objects_found, 1);
 }
 
 TEST_F(Lighting_Test, LightObjectDoesNotShadowThePointItLights) {
@@ -327,7 +327,7 @@ TEST_F(Lighting_Test, LightObjectDoesNotShadowThePointItLights) {
     add_sphere({0, 0, 0}, 1, coloured_texture({1, 1, 1, 0}));
     const double lit_value = 0.3 + 0.7 * cos45;
     expect_colour(trace_centre(), lit_value, lit_value, lit_value);
-    EXPECT_EQ(statistics.blocking_objects_found, 0);
+    EXPECT_EQ(trace().statistics.blocking_objects_found, 0);
 }
 
 // Two facing mirrors: levels 0 to 5 each add their ambient 0.1 and reflect; the seventh ray
@@ -344,9 +344,9 @@ TEST_F(Lighting_Test, ReflectionStopsAfterSixLevels) {
     Colour c;
     trace_ray(make_ray({0, 0, 0}, {0, 0, 1}), c);
     expect_colour(c, 0.6, 0.6, 0.6);
-    EXPECT_EQ(statistics.rays, 7);
-    EXPECT_EQ(statistics.reflected_rays, 6);
-    EXPECT_EQ(trace_state.trace_level, 0);
+    EXPECT_EQ(trace().statistics.rays, 7);
+    EXPECT_EQ(trace().statistics.reflected_rays, 6);
+    EXPECT_EQ(trace().trace_level, 0);
 }
 
 }  // namespace

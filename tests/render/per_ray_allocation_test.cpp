@@ -105,10 +105,10 @@ TEST_F(Per_Ray_Allocation_Test, RenderingAllocatesNothing) {
     counting = false;
 
     EXPECT_EQ(allocations_counted, 0);
-    EXPECT_GT(statistics.refracted_rays, 0);
-    EXPECT_GT(statistics.reflected_rays, 0);
-    EXPECT_GT(statistics.clips_tests, 0);
-    EXPECT_EQ(statistics.pixels_supersampled, 8 * 7);
+    EXPECT_GT(trace().statistics.refracted_rays, 0);
+    EXPECT_GT(trace().statistics.reflected_rays, 0);
+    EXPECT_GT(trace().statistics.clips_tests, 0);
+    EXPECT_EQ(trace().statistics.pixels_supersampled, 8 * 7);
 }
 
 }  // namespace

@@ -67,9 +67,9 @@ TEST_F(Refraction_Test, GlassSphereBendsInAndOutAndKeepsTheStack) {
     expect_vector(out.initial, 0, 0.119615242, 0.992820323);
     expect_vector(out.direction, 0, -0.317421107, 0.948284683);
     EXPECT_EQ(out.containing_index, -1);
-    EXPECT_EQ(statistics.refracted_rays, 2);
-    EXPECT_EQ(statistics.transmitted_rays, 0);
-    EXPECT_EQ(trace_state.trace_level, 0);
+    EXPECT_EQ(trace().statistics.refracted_rays, 2);
+    EXPECT_EQ(trace().statistics.transmitted_rays, 0);
+    EXPECT_EQ(trace().trace_level, 0);
 }
 
 TEST_F(Refraction_Test, RightAngleKeepsTheDirection) {
@@ -124,7 +124,7 @@ TEST_F(Refraction_Test, TransmissionGoesStraightOnAndKeepsTheStack) {
     expect_vector(straight.direction, 0, 0.6, 0.8);
     ASSERT_EQ(straight.containing_index, 0);
     EXPECT_EQ(straight.containing_textures[0], water);
-    EXPECT_EQ(statistics.transmitted_rays, 1);
+    EXPECT_EQ(trace().statistics.transmitted_rays, 1);
 }
 
 // Light seen through the glass is weighted by its refraction and by what its layers let through.

@@ -7,16 +7,15 @@
 
 #include <vector>
 
-#include "driver/options.h"
-#include "driver/statistics.h"
+#include "run/options.h"
 #include "geometry/object.h"
 #include "geometry/prioq.h"
 #include "geometry/scene_arena.h"
 #include "geometry/test_rays.h"
-#include "geometry/trace_state.h"
 #include "imagefiles/file_handle.h"
 #include "render/frame.h"
 #include "render/render_loop.h"
+#include "run/trace_state.h"
 #include "shapes/plane.h"
 #include "shapes/sphere.h"
 #include "textures/noise.h"
@@ -36,10 +35,9 @@ struct Ray_Probe : Object {
 class Render_Fixture : public ::testing::Test {
   protected:
     void SetUp() override {
-        reset_options();
-        reset_statistics();
-        reset_frame();
+        reset_option_values();
         reset_trace_state();
+        reset_frame();
         reset_render_state();
         reset_image_files();
         create_prioq_pool();

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "driver/close_everything.h"
 #include "driver/driver_state.h"
 #include "imagefiles/image_file_support.h"
 #include "render/render_fixture.h"
+#include "run/close_down.h"
 
 namespace lumiko::test {
 namespace {
@@ -32,7 +32,7 @@ class Recording_Handle : public File_Handle {
     const char* default_file_name() const override { return "recorded"; }
     int open_file(const char*, std::int16_t&, std::int16_t&, int, int) override { return 1; }
     void write_line(std::span<const Colour> line, int number) override {
-        lines.push_back({number, statistics.pixels,
+        lines.push_back({number, trace().statistics.pixels,
                          std::vector<Colour>(line.begin(), line.begin() + frame.screen_width)});
     }
     int read_line(std::span<Colour>, std::int16_t&) override { return file_ended; }
@@ -89,8 +89,8 @@ TEST_F(Render_Loop_Test, FourByThreeTracesTwelveRaysAndWritesOneLineBehind) {
     picture(4, 3);
     Recording_Handle output;
     EXPECT_EQ(run_render(&output), -1);
-    EXPECT_EQ(statistics.pixels, 12);
-    EXPECT_EQ(statistics.rays, 12);
+    EXPECT_EQ(trace().statistics.pixels, 12);
+    EXPECT_EQ(trace().statistics.rays, 12);
     ASSERT_EQ(output.numbers(), (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(output.lines[0].pixels_traced, 8);
     EXPECT_EQ(output.lines[1].pixels_traced, 12);
@@ -102,7 +102,7 @@ TEST_F(Render_Loop_Test, AntialiasingTracesTheLineAboveTheFirstButWritesItNot) {
     picture(4, 3);
     Recording_Handle output;
     run_render(&output);
-    EXPECT_EQ(statistics.pixels, 16);
+    EXPECT_EQ(trace().statistics.pixels, 16);
     EXPECT_EQ(output.numbers(), (std::vector<int>{0, 1, 2}));
 }
 
@@ -112,7 +112,7 @@ TEST_F(Render_Loop_Test, NothingToTraceWritesNothing) {
     options.start_line = 3;
     Recording_Handle output;
     run_render(&output);
-    EXPECT_EQ(statistics.pixels, 0);
+    EXPECT_EQ(trace().statistics.pixels, 0);
     EXPECT_TRUE(output.lines.empty());
 }
 
@@ -222,8 +222,8 @@ TEST_F(Render_Loop_Test, EarlyExitKeyEndsTheRunWithStatusZero) {
     picture(4, 3);
     Recording_Handle output;
     EXPECT_EQ(run_render(&output), 0);
-    EXPECT_EQ(statistics.pixels, 9);
-    EXPECT_EQ(driver.stop_requested, 1);
+    EXPECT_EQ(trace().statistics.pixels, 9);
+    EXPECT_EQ(render_state.stop_requested, 1);
     EXPECT_EQ(output.numbers(), (std::vector<int>{0}));
 }
 
@@ -243,7 +243,7 @@ TEST_F(Render_Loop_Test, StopSignalEndsTheRunBetweenPixels) {
     picture(4, 3);
     Recording_Handle output;
     EXPECT_EQ(run_render(&output), 128 + SIGTERM);
-    EXPECT_EQ(statistics.pixels, 9);
+    EXPECT_EQ(trace().statistics.pixels, 9);
     EXPECT_EQ(output.numbers(), (std::vector<int>{0}));
     struct sigaction now {};
     sigaction(SIGTERM, nullptr, &now);
@@ -345,7 +345,6 @@ class Continue_Trace : public Render_Loop_Test,
 
     // Everything a new process would start with, the scene excepted.
     void start_run() {
-        reset_statistics();
         reset_trace_state();
         reset_render_state();
         reset_driver_state();
@@ -381,7 +380,7 @@ TEST_P(Continue_Trace, AbortedAndContinuedEqualsUninterrupted) {
 
     EXPECT_EQ(continued_run(resumed), -1);
     EXPECT_EQ(options.start_line, 2);
-    EXPECT_EQ(statistics.pixels, 8 * 4);
+    EXPECT_EQ(trace().statistics.pixels, 8 * 4);
     EXPECT_EQ(contents(resumed), expected);
 }
 
@@ -391,7 +390,7 @@ TEST_P(Continue_Trace, ContinuingACompleteTraceChangesNothing) {
     const Bytes expected = contents(whole);
     EXPECT_EQ(continued_run(whole), -1);
     EXPECT_EQ(options.start_line, base_height);
-    EXPECT_EQ(statistics.pixels, 0);
+    EXPECT_EQ(trace().statistics.pixels, 0);
     EXPECT_EQ(contents(whole), expected);
 }
 
@@ -409,7 +408,7 @@ TEST_P(Continue_Trace, CutFileIsReportedAndLeftAlone) {
     EXPECT_EQ(result, -1);
     EXPECT_EQ(err, "Error reading aborted data file\n");
     EXPECT_EQ(options.start_line, base_height - 1);
-    EXPECT_EQ(statistics.pixels, 8);
+    EXPECT_EQ(trace().statistics.pixels, 8);
     EXPECT_EQ(contents(whole), cut);
 }
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "driver/exit_request.h"
-#include "driver/options.h"
+#include "run/options.h"
 #include "geometry/scene_arena.h"
 #include "render/frame.h"
+#include "run/exit_request.h"
 #include "scene/parser.h"
 #include "scene/tokenizer.h"
 
@@ -42,13 +42,13 @@ class Error_Case : public ::testing::TestWithParam<std::string> {
   protected:
     void TearDown() override {
         close_scene_file();
-        reset_options();
+        reset_option_values();
     }
 };
 
 TEST_P(Error_Case, PrintsItsReportAndStatus) {
     const std::string& name = GetParam();
-    reset_options();
+    reset_option_values();
     // Found through the library path, so the messages name the file as the scene author wrote it.
     options.library_directories = {errors_folder.string()};
     int status = 0;

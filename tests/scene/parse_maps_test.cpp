@@ -9,7 +9,7 @@
 #include <iterator>
 #include <string>
 
-#include "driver/exit_request.h"
+#include "run/exit_request.h"
 #include "geometry/object.h"
 #include "geometry/scene_arena.h"
 #include "render/frame.h"

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "driver/exit_request.h"
-#include "driver/options.h"
+#include "run/options.h"
 #include "geometry/csg.h"
 #include "geometry/object.h"
 #include "geometry/scene_arena.h"
 #include "render/frame.h"
+#include "run/exit_request.h"
 #include "scene/parser_framework.h"
 #include "scene/scene_test_support.h"
 #include "shapes/plane.h"

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "driver/options.h"
+#include "run/options.h"
 #include "scene/tokenizer.h"
 
 namespace lumiko::testing_support {
@@ -16,7 +16,7 @@ namespace lumiko::testing_support {
 class Scene_Files : public ::testing::Test {
   protected:
     void SetUp() override {
-        reset_options();
+        reset_option_values();
         const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string(info->test_suite_name()) + "_" + info->name();
         for (char& c : name) {
@@ -30,7 +30,7 @@ class Scene_Files : public ::testing::Test {
     void TearDown() override {
         close_scene_file();
         std::filesystem::remove_all(folder);
-        reset_options();
+        reset_option_values();
     }
     void write_file(const std::string& name, const std::string& contents) const {
         std::ofstream out(folder / name, std::ios::binary);

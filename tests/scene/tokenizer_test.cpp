@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/exit_request.h"
-#include "driver/options.h"
+#include "run/options.h"
+#include "run/exit_request.h"
 #include "scene/scene_test_support.h"
 #include "scene/token.h"
 

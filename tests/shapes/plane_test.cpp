@@ -22,8 +22,8 @@ TEST_F(Plane_Test, HitsOnceWithTheDepthAlongTheRay) {
     EXPECT_EQ(hits[0].depth, 4.0);
     EXPECT_EQ(hits[0].point, (Vector{0, 1, 0}));
     EXPECT_EQ(hits[0].shape, p);
-    EXPECT_EQ(statistics.plane_tests, 1);
-    EXPECT_EQ(statistics.plane_succeeded, 1);
+    EXPECT_EQ(trace().statistics.plane_tests, 1);
+    EXPECT_EQ(trace().statistics.plane_succeeded, 1);
 }
 
 struct Plane_Ray_Case {
@@ -41,8 +41,8 @@ TEST_P(Plane_Ray_Test, HitOrMiss) {
     const Plane_Ray_Case& c = GetParam();
     Plane* p = plane({0, 1, 0}, 0);
     EXPECT_EQ(hit_depths(*p, make_ray(c.origin, c.direction)).size(), c.hit ? 1u : 0u);
-    EXPECT_EQ(statistics.plane_tests, 1);
-    EXPECT_EQ(statistics.plane_succeeded, c.hit ? 1 : 0);
+    EXPECT_EQ(trace().statistics.plane_tests, 1);
+    EXPECT_EQ(trace().statistics.plane_succeeded, c.hit ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -106,16 +106,18 @@ TEST_F(Plane_Test, RotateTurnsTheNormal) {
 
 TEST_F(Plane_Test, PrimaryCacheAgreesWithAFreshComputation) {
     Plane* p = plane({0, 1, 0}, 0);
-    Ray& primary = trace_state.primary_ray;
+    p->prepare_for_trace({{0, 5, 0}});
+    Ray primary;
+    trace().primary_ray = &primary;
     primary.direction = {0, -1, 0};
     for (const Vector origin : {Vector{0, 5, 0}, Vector{0, 8, 0}}) {
         primary.initial = origin;
         EXPECT_EQ(hit_depths(*p, primary), hit_depths(*p, make_ray(origin, {0, -1, 0})));
     }
-    // Inverting changes the numbers the cache was computed from.
+    // Inverting changes the numbers the cache was computed from: it is dropped.
     p->invert();
     EXPECT_EQ(hit_depths(*p, primary), (std::vector<double>{8}));
-    EXPECT_EQ(p->cache.primary_cached, 1);
+    EXPECT_EQ(p->cache.primary_cached, 0);
 }
 
 TEST_F(Plane_Test, CopyIsDeepForTexture) {

@@ -8,9 +8,9 @@
 #include <ostream>
 #include <vector>
 
-#include "driver/exit_request.h"
 #include "geometry/geometry_fixture.h"
 #include "geometry/object.h"
+#include "run/exit_request.h"
 #include "textures/texture.h"
 
 namespace lumiko {
@@ -29,8 +29,8 @@ TEST_F(Sphere_Test, RayThroughTheCentreHitsTwice) {
     EXPECT_EQ(hits[1].depth, 6.0);
     EXPECT_EQ(hits[0].shape, s);
     EXPECT_EQ(hits[0].object, owner);
-    EXPECT_EQ(statistics.sphere_tests, 1);
-    EXPECT_EQ(statistics.sphere_succeeded, 1);
+    EXPECT_EQ(trace().statistics.sphere_tests, 1);
+    EXPECT_EQ(trace().statistics.sphere_succeeded, 1);
 }
 
 TEST_F(Sphere_Test, OriginInsideGivesOnlyTheFarHit) {
@@ -53,8 +53,8 @@ TEST_P(Sphere_Miss_Test, MissesAndCountsOnlyTheTest) {
     const Miss_Case& c = GetParam();
     Sphere* s = sphere(c.center, c.radius);
     EXPECT_TRUE(hit_depths(*s, make_ray(c.origin, {0, 0, 1})).empty());
-    EXPECT_EQ(statistics.sphere_tests, 1);
-    EXPECT_EQ(statistics.sphere_succeeded, 0);
+    EXPECT_EQ(trace().statistics.sphere_tests, 1);
+    EXPECT_EQ(trace().statistics.sphere_succeeded, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -109,7 +109,9 @@ TEST_F(Sphere_Test, NormalIsScaledByTheInverseRadius) {
 
 TEST_F(Sphere_Test, PrimaryRaysMissASphereBehindTheViewPoint) {
     Sphere* s = sphere({0, 0, -5}, 1);
-    Ray& primary = trace_state.primary_ray;
+    s->prepare_for_trace({{0, 0, 0}});
+    Ray primary;
+    trace().primary_ray = &primary;
     primary.initial = {0, 0, 0};
     for (const Vector d : {Vector{0, 0, 1}, Vector{0.3, 0.2, 1}, Vector{-0.3, -0.2, 1}}) {
         primary.direction = normalize(d);
@@ -123,8 +125,10 @@ TEST_F(Sphere_Test, PrimaryRaysMissASphereBehindTheViewPoint) {
 
 TEST_F(Sphere_Test, PrimaryCacheAgreesWithAFreshComputation) {
     Sphere* s = sphere({0.5, 0.25, 5}, 1.5);
-    Ray& primary = trace_state.primary_ray;
-    // The second origin lies inside the sphere: a cache kept from the first would still say
+    s->prepare_for_trace({{0, 0, 0}});
+    Ray primary;
+    trace().primary_ray = &primary;
+    // The second origin lies inside the sphere: values prepared for the first would still say
     // "outside" and lose the hit.
     for (const Vector origin : {Vector{0, 0, 0}, Vector{0.5, 0.25, 5.5}, Vector{0, 0, 0}}) {
         primary.initial = origin;
@@ -138,7 +142,9 @@ TEST_F(Sphere_Test, PrimaryCacheAgreesWithAFreshComputation) {
 
 TEST_F(Sphere_Test, CacheFollowsAMovedSphere) {
     Sphere* s = sphere({0, 0, 5}, 1);
-    Ray& primary = trace_state.primary_ray;
+    s->prepare_for_trace({{0, 0, 0}});
+    Ray primary;
+    trace().primary_ray = &primary;
     primary.direction = {0, 0, 1};
     EXPECT_EQ(hit_depths(*s, primary), (std::vector<double>{4, 6}));
     s->translate({0, 0, 10}, arena);

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/exit_request.h"
-#include "driver/options.h"
+#include "run/exit_request.h"
+#include "run/options.h"
 
 namespace lumiko {
 namespace {
@@ -35,8 +35,8 @@ Image palette_picture(int w, int h, int entries, Pick pick) {
 
 class Image_Map_Test : public ::testing::Test {
   protected:
-    void SetUp() override { reset_options(); }
-    void TearDown() override { reset_options(); }
+    void SetUp() override { reset_option_values(); }
+    void TearDown() override { reset_option_values(); }
 
     // Picture coordinates, or (-1, -1) outside.
     std::pair<double, double> mapped(const Image& image, double x, double y, double z) {

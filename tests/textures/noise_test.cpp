@@ -8,7 +8,7 @@
 #include <cmath>
 #include <limits>
 
-#include "driver/statistics.h"
+#include "run/trace_state.h"
 
 namespace lumiko {
 namespace {
@@ -16,8 +16,10 @@ namespace {
 class NoiseTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        reset_trace_state();
         initialize_noise();
-        reset_statistics();
+        // Building the tables counts vector-noise calls; the tests count their own.
+        trace().statistics = Statistics{};
     }
 };
 
@@ -76,7 +78,7 @@ TEST_F(NoiseTest, WaveSourcesAreUnitVectorsWithDrawnFrequencies) {
     const double k = 3.0518509447574615e-05;
     for (int i = 0; i < wave_source_count; ++i)
         EXPECT_EQ(noise_tables.wave_frequencies[i], g.draw() * k + 0.01) << i;
-    EXPECT_EQ(random_draw.draw(), g.draw());
+    EXPECT_EQ(trace().random_draw.draw(), g.draw());
 }
 
 TEST_F(NoiseTest, TablesAreTheSameOnEveryInitialisation) {
@@ -94,8 +96,8 @@ TEST_F(NoiseTest, NoiseExampleValues) {
     EXPECT_NEAR(Noise(0, 0, 0), 0.50711833, eight_decimals);
     EXPECT_NEAR(Noise(0.5, 0.5, 0.5), 0.62711147, eight_decimals);
     EXPECT_NEAR(Noise(1.25, -2.5, 3.75), 0.80736120, eight_decimals);
-    EXPECT_EQ(statistics.noise_calls, 3);
-    EXPECT_EQ(statistics.dnoise_calls, 0);
+    EXPECT_EQ(trace().statistics.noise_calls, 3);
+    EXPECT_EQ(trace().statistics.dnoise_calls, 0);
 }
 
 TEST_F(NoiseTest, DNoiseExampleValue) {
@@ -104,16 +106,16 @@ TEST_F(NoiseTest, DNoiseExampleValue) {
     EXPECT_NEAR(d.x, 0.00711833, eight_decimals);
     EXPECT_NEAR(d.y, -0.00983444, eight_decimals);
     EXPECT_NEAR(d.z, 0.26087587, eight_decimals);
-    EXPECT_EQ(statistics.dnoise_calls, 1);
-    EXPECT_EQ(statistics.noise_calls, 0);
+    EXPECT_EQ(trace().statistics.dnoise_calls, 1);
+    EXPECT_EQ(trace().statistics.noise_calls, 0);
 }
 
 TEST_F(NoiseTest, TurbulenceExampleValueAndOctaves) {
     EXPECT_NEAR(Turbulence(0.5, 0.5, 0.5), 1.05955596, eight_decimals);
-    EXPECT_EQ(statistics.noise_calls, 4);
+    EXPECT_EQ(trace().statistics.noise_calls, 4);
     Vector d;
     DTurbulence(d, 0.5, 0.5, 0.5);
-    EXPECT_EQ(statistics.dnoise_calls, 7);
+    EXPECT_EQ(trace().statistics.dnoise_calls, 7);
 }
 
 TEST_F(NoiseTest, LatticePointTakesItsOwnCornerOnly) {

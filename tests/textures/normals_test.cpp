@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string>
 
-#include "driver/options.h"
+#include "run/options.h"
 #include "textures/noise.h"
 
 namespace lumiko {
@@ -20,9 +20,9 @@ class NormalTest : public ::testing::Test {
   protected:
     void SetUp() override {
         initialize_noise();
-        reset_options();
+        reset_option_values();
     }
-    void TearDown() override { reset_options(); }
+    void TearDown() override { reset_option_values(); }
 };
 
 Vector perturbed(const Texture& t, const Vector& point, const Vector& normal) {

@@ -9,8 +9,8 @@
 #include <numbers>
 #include <string>
 
-#include "driver/options.h"
-#include "driver/statistics.h"
+#include "run/options.h"
+#include "run/trace_state.h"
 #include "textures/colour_map.h"
 #include "textures/noise.h"
 
@@ -41,10 +41,10 @@ class PatternTest : public ::testing::Test {
   protected:
     void SetUp() override {
         initialize_noise();
-        reset_options();
-        reset_statistics();
+        reset_option_values();
+        reset_trace_state();
     }
-    void TearDown() override { reset_options(); }
+    void TearDown() override { reset_option_values(); }
 
     Colour a{1.0, 0.0, 0.0, 0.0};
     Colour b{0.0, 0.0, 1.0, 0.5};

@@ -1,11 +1,11 @@
 // The library path search.
-#include "driver/library_path.h"
+#include "run/library_path.h"
 
 #include <sys/stat.h>
 
 #include <string>
 
-#include "driver/options.h"
+#include "run/options.h"
 
 namespace lumiko {
 

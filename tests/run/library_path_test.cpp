@@ -1,12 +1,12 @@
 // The library path search: the name as given first, then each directory in order, joined
 // with '/', with names of any length.
-#include "driver/library_path.h"
+#include "run/library_path.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "driver/options.h"
+#include "run/options.h"
 #include "e2e/temp_dir.h"
 
 namespace lumiko {
@@ -27,19 +27,19 @@ std::string opened(const std::string& name) {
 class Library_Path : public testing::Test {
   protected:
     void SetUp() override {
-        reset_options();
+        reset_option_values();
         dir.write("first/a.inc", "first a");
         dir.write("second/a.inc", "second a");
         dir.write("second/b.inc", "second b");
     }
-    void TearDown() override { reset_options(); }
+    void TearDown() override { reset_option_values(); }
     std::string in(const char* sub) const { return (dir.path() / sub).string(); }
     Temp_Dir dir;
 };
 
 TEST_F(Library_Path, DirectoriesAreSearchedInTheOrderGiven) {
-    apply_option("+l" + in("first"));
-    apply_option("+l" + in("second") + "/");  // a directory given with its separator
+    options.library_directories.push_back(in("first"));
+    options.library_directories.push_back(in("second") + "/");  // a directory given with its separator
     EXPECT_EQ(opened("a.inc"), "first a");
     EXPECT_EQ(opened("b.inc"), "second b");
     EXPECT_EQ(opened("c.inc"), "none");
@@ -47,7 +47,7 @@ TEST_F(Library_Path, DirectoriesAreSearchedInTheOrderGiven) {
 
 TEST_F(Library_Path, TheNameAsGivenComesFirst) {
     dir.write("here/a.inc", "as given");
-    apply_option("+l" + in("first"));
+    options.library_directories.push_back(in("first"));
     EXPECT_EQ(opened(in("here/a.inc")), "as given");
 }
 
@@ -62,8 +62,8 @@ TEST_F(Library_Path, DirectoriesAreNotFilesToOpen) {
     dir.write("first/c.inc/placeholder", "");
     dir.write("second/c.inc", "second c");
     EXPECT_EQ(opened(in("first")), "none");
-    apply_option("+l" + in("first"));
-    apply_option("+l" + in("second"));
+    options.library_directories.push_back(in("first"));
+    options.library_directories.push_back(in("second"));
     // The directory first/c.inc does not hide the file of the same name further on.
     EXPECT_EQ(opened("c.inc"), "second c");
 }
@@ -71,7 +71,7 @@ TEST_F(Library_Path, DirectoriesAreNotFilesToOpen) {
 TEST_F(Library_Path, LongNamesAreNotCut) {
     const std::string deep = "d" + std::string(100, 'e') + "/" + std::string(100, 'f');
     dir.write(deep + "/" + std::string(120, 'n') + ".inc", "deep");
-    apply_option("+l" + in(deep.c_str()));
+    options.library_directories.push_back(in(deep.c_str()));
     EXPECT_EQ(opened(std::string(120, 'n') + ".inc"), "deep");
 }
 
