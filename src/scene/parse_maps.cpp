@@ -9,6 +9,7 @@
 #include "scene/parse_maps.h"
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "geometry/scene_arena.h"

@@ -52,6 +52,7 @@ struct Gif_Maker {
     char version[4] = "87a";
     bool global_table = true;
     bool interlaced = false;
+    int local_table_bits = -1;  // none
     int code_size = 2;
     bool end_data = true;
     bool ending_code = true;
@@ -77,7 +78,11 @@ struct Gif_Maker {
         push16(b, 0);
         push16(b, width);
         push16(b, height);
-        b.push_back(interlaced ? 0x40 : 0);
+        b.push_back(static_cast<std::uint8_t>(
+            (interlaced ? 0x40 : 0) | (local_table_bits >= 0 ? 0x80 | local_table_bits : 0)));
+        if (local_table_bits >= 0) {
+            for (int i = 0; i < 1 << (local_table_bits + 1); ++i) b.insert(b.end(), 3, 200);
+        }
         b.push_back(static_cast<std::uint8_t>(code_size));
         const int clear = 1 << code_size;
         std::vector<int> codes;
@@ -181,6 +186,24 @@ TEST_F(Gif_Reader_Test, PaletteAndPixelRange) {
 
     maker.table_bits = 0;  // 2 entries: the value 2 lies outside
     EXPECT_EQ(read(maker.make({0, 1, 2, 0, 0, 0})),
+              std::make_pair(1, std::string("Error - GIF Image Map Colour out of range\n")));
+}
+
+// A local colour table after the global one is the image's palette: its size is the one the
+// pixels are checked against.
+TEST_F(Gif_Reader_Test, LocalColourTable) {
+    Gif_Maker maker;
+    maker.width = 2;
+    maker.table_bits = 0;        // 2 global entries
+    maker.local_table_bits = 2;  // 8 local entries
+    maker.code_size = 3;
+    ASSERT_EQ(read(maker.make({7, 2})).first, -1);
+    EXPECT_EQ(image.colour_count, 8);
+    ASSERT_EQ(image.colour_table.size(), 8u);
+    EXPECT_EQ(image.colour_table[7].red, 200);
+    EXPECT_EQ(indices(), (std::vector<int>{7, 2}));
+    maker.local_table_bits = 0;
+    EXPECT_EQ(read(maker.make({7, 2})),
               std::make_pair(1, std::string("Error - GIF Image Map Colour out of range\n")));
 }
 
