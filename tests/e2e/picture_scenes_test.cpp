@@ -70,8 +70,9 @@ INSTANTIATE_TEST_SUITE_P(
                       "a dump picture wrapped round a ball: a beach ball with orange, yellow, "
                       "green and light blue segments under a white cap, on black"},
         Picture_Scene{"imagemap_cylinder",
-                      "an IFF picture mapped round a ball cylindrically: blended blue, violet and "
-                      "white upright stripes crossed by a dark band just above the middle"},
+                      "an IFF picture round a cylinder: blended light blue, blue and violet "
+                      "upright stripes under a dark band near the rim, and the eight stripe "
+                      "colours as the slices of a wheel on the flat top"},
         Picture_Scene{"bumpmap",
                       "a pale yellow wall studded with a grid of rounded knobs from a bump map, "
                       "each with a dark edge along its lower left"},
