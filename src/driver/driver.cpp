@@ -154,6 +154,7 @@ void prepare_output() {
 }
 
 void run_sequence(int argc, const char* const* argv) {
+    if (answer_information_option(argc, argv)) return;
     print_banner();
     if (argc < 2) print_usage();
 
