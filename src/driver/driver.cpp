@@ -120,6 +120,10 @@ void create_output() {
         case 't':
             format = 't';
             break;
+        case 'P':
+        case 'p':
+            format = 'p';
+            break;
         default:
             std::fprintf(stderr, "Unrecognized output file format %c\n", options.output_format);
             throw Exit_Request{1};
