@@ -49,8 +49,11 @@ def main():
                                   0x20))
             for y in range(height):
                 planes = merged[y]
-                red, green, blue = planes[:width], planes[width:2 * width], planes[2 * width:]
-                out.write(bytes(b for x in range(width) for b in (blue[x], green[x], red[x])))
+                pixels = bytearray(3 * width)
+                pixels[0::3] = planes[2 * width:]
+                pixels[1::3] = planes[width:2 * width]
+                pixels[2::3] = planes[:width]
+                out.write(pixels)
         else:
             out.write(struct.pack("<HH", width, height))
             for y in range(height):

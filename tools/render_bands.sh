@@ -94,9 +94,10 @@ parallel_args=(--will-cite --halt now,fail=1 --colsep ' ')
 if [[ ${#ssh[@]} -gt 0 ]]; then
     parallel_args+=("${ssh[@]}" --return 'band{1}.dis' --cleanup)
 fi
-# Each job's own words come last, so they win over the user's.
+# Each job's own words come last, so they win over the user's; a band file is a scratch file, so
+# it is buffered (+b) rather than flushed line by line.
 parallel "${parallel_args[@]}" -a "$spec" \
-    "$(printf '%q ' "$lumiko" "${passed[@]}")" -x -p -d -c -v +fd -oband{1}.dis +s{2} +e{5} \
+    "$(printf '%q ' "$lumiko" "${passed[@]}")" -x -p -d -c -v +fd +b1024 -oband{1}.dis +s{2} +e{5} \
     '>' band{1}.log '2>&1' || {
     echo "render_bands: a band failed; its log:" >&2
     for log in band*.log; do tail -n 3 "$log" >&2; done
