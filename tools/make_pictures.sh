@@ -6,7 +6,10 @@
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 lumiko=${LUMIKO:-$root/build/lumiko}
-[[ -x $lumiko ]] || { echo "make_pictures: build lumiko first (tools/demo.sh or ninja -C build lumiko)" >&2; exit 2; }
+if [[ ! -x $lumiko ]]; then
+    echo "make_pictures: build lumiko first (tools/demo.sh or ninja -C build lumiko)" >&2
+    exit 2
+fi
 failed=()
 render() {  # scene, picture, width, height
     if ! "$lumiko" -x -p -d -v +a0.2 "-w$3" "-h$4" "-i$1" "-l$root/docs/examples" +fp "-o$2" \
@@ -15,7 +18,13 @@ render() {  # scene, picture, width, height
     fi
     rm -f "$2.log"
 }
-wanted() { [[ $# -eq 1 ]] && return 0; local n=$1; shift; for w in "$@"; do [[ $w == "$n" ]] && return 0; done; return 1; }
+wanted() {  # name, then the names asked for (none: every one)
+    [[ $# -eq 1 ]] && return 0
+    local n=$1 w
+    shift
+    for w in "$@"; do [[ $w == "$n" ]] && return 0; done
+    return 1
+}
 for scene in "$root"/docs/examples/*.dat; do
     name=$(basename "$scene" .dat)
     wanted "$name" "$@" && render "$scene" "$root/docs/pictures/$name.png" 160 120

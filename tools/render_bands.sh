@@ -37,9 +37,13 @@ while [[ $# -gt 0 ]]; do
         *) break ;;
     esac
 done
-[[ $bands =~ ^[1-9][0-9]*$ ]] || { echo "render_bands: bands must be a positive number" >&2; exit 2; }
-[[ $overlap =~ ^[0-9]+$ ]] || { echo "render_bands: overlap must be 0 or more" >&2; exit 2; }
-command -v parallel >/dev/null || { echo "render_bands: GNU parallel is not installed (apt-get install parallel)" >&2; exit 2; }
+fail() {
+    echo "render_bands: $1" >&2
+    exit 2
+}
+[[ $bands =~ ^[1-9][0-9]*$ ]] || fail "bands must be a positive number"
+[[ $overlap =~ ^[0-9]+$ ]] || fail "overlap must be 0 or more"
+command -v parallel >/dev/null || fail "GNU parallel is not installed (apt-get install parallel)"
 
 # What the merge needs from the options, read as lumiko reads them: the last word wins.
 height="" format=t output="" antialias=0
@@ -58,18 +62,21 @@ for word in "$@"; do
     esac
     passed+=("$word")
 done
-[[ $height =~ ^[0-9]+$ && $height -gt 0 ]] || { echo "render_bands: give the picture height on the command line (-hN)" >&2; exit 2; }
+[[ $height =~ ^[0-9]+$ && $height -gt 0 ]] ||
+    fail "give the picture height on the command line (-hN)"
 case "$format" in
     t|T) format=t; output=${output:-data.tga} ;;
     p|P) format=p; output=${output:-data.png} ;;
-    *) echo "render_bands: the merged picture is Targa (+ft) or PNG (+fp)" >&2; exit 2 ;;
+    *) fail "the merged picture is Targa (+ft) or PNG (+fp)" ;;
 esac
 [[ $output == /* ]] || output=$PWD/$output
 [[ $antialias == 1 ]] || overlap=0
 (( bands > height )) && bands=$height
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/lumiko-bands.XXXXXX")
-cleanup() { if [[ $keep == 1 ]]; then echo "band files kept in $work" >&2; else rm -rf "$work"; fi; }
+cleanup() {
+    if [[ $keep == 1 ]]; then echo "band files kept in $work" >&2; else rm -rf "$work"; fi
+}
 trap cleanup EXIT
 
 # Band k covers lines [k*height/bands, (k+1)*height/bands). With antialiasing it is traced from
