@@ -12,7 +12,7 @@ if [[ ! -x $lumiko ]]; then
 fi
 failed=()
 render() {  # scene, picture, width, height
-    if ! "$lumiko" -x -p -d -v +a0.2 "-w$3" "-h$4" "-i$1" "-l$root/docs/examples" +fp "-o$2" \
+    if ! "$lumiko" -x -p -d -v +a0.2 "-w$3" "-h$4" "-i$1" "-l$root/docs/examples" "-l$root/scenes" +fp "-o$2" \
         > /dev/null 2> "$2.log"; then
         failed+=("$1: $(tail -n 2 "$2.log" | tr '\n' ' ')")
     fi

@@ -14,6 +14,7 @@
 #include "scene/parser_framework.h"
 #include "scene/shape_blocks.h"
 #include "scene/tokenizer.h"
+#include "shapes/bicubic_patch.h"
 #include "textures/texture.h"
 
 namespace lumiko {
@@ -306,6 +307,8 @@ void parse_frame(Frame& frame, Scene_Arena& arena) {
         parse_top_level();
     } catch (const std::bad_alloc&) {
         memory_error("Cannot allocate object");
+    } catch (const Patch_Storage_Error& error) {
+        memory_error(error.message);
     }
     if (parse_state.degenerate_triangles) {
         std::fprintf(stderr, "Cannot continue due to degenerate triangles.\n");

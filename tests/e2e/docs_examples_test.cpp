@@ -22,7 +22,7 @@ const std::filesystem::path examples = std::filesystem::path(LUMIKO_SOURCE_DIR) 
 // Examples of shapes and maps that this build's scene reader does not know yet; each leaves the
 // list when its feature is built, and is then held to the same check.
 const std::set<std::string> not_yet_readable = {
-    "bicubic_patch", "bumpmap", "gougemap", "height_field", "imagemap", "material_map",
+    "bumpmap", "gougemap", "imagemap", "material_map",
 };
 
 TEST(Docs_Examples, EveryExampleSceneParsesAndRenders) {
