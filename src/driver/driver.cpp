@@ -102,6 +102,7 @@ void reset_run_state() {
     reset_driver_state();
     reset_trace_state();
     reset_render_state();
+    reset_display_state();
     reset_image_files();
     reset_scene_memory();
 }
@@ -122,6 +123,10 @@ void create_output() {
         case 'T':
         case 't':
             format = 't';
+            break;
+        case 'P':
+        case 'p':
+            format = 'p';
             break;
         default:
             std::fprintf(stderr, "Unrecognized output file format %c\n", options.output_format);
@@ -167,6 +172,7 @@ bool exhaustive_search_required() {
 }
 
 void run_sequence(int argc, const char* const* argv) {
+    if (answer_information_option(argc, argv)) return;
     print_banner();
     if (argc < 2) print_usage();
 
@@ -194,6 +200,7 @@ void run_sequence(int argc, const char* const* argv) {
         std::printf("Displaying...\n");
         open_display(frame.screen_width, frame.screen_height);
         driver.display_active = 1;
+        render_state.display_bits = display_state.display_bits;
     }
     prepare_output();
     create_prioq_pool();

@@ -51,8 +51,10 @@ Run_Result run_lumiko(const Run_Setup& setup) {
         } else {
             unsetenv("LUMIKOOPT");
         }
-        unsetenv("LUMIKO_EXHAUSTIVE");
-        unsetenv("LUMIKO_THREADS");
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "LUMIKO_VIDEO", "LUMIKO_SCREENSHOT",
+                                 "LUMIKO_EXHAUSTIVE", "LUMIKO_THREADS"}) {
+            unsetenv(name);
+        }
         for (const auto& [name, value] : setup.environment) setenv(name.c_str(), value.c_str(), 1);
         const int in = open(in_path.c_str(), O_RDONLY);
         const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -21,8 +21,10 @@ struct Run_Setup {
     std::vector<std::string> arguments;    // after the program's name
     std::optional<std::string> lumikoopt;  // the LUMIKOOPT variable; unset when empty
     std::string input;                     // standard input
-    // Further environment variables. LUMIKO_EXHAUSTIVE and LUMIKO_THREADS are unset unless
-    // given here, so that the caller's environment does not change a run.
+    // Further environment variables. DISPLAY, WAYLAND_DISPLAY, LUMIKO_VIDEO,
+    // LUMIKO_SCREENSHOT, LUMIKO_EXHAUSTIVE and LUMIKO_THREADS are unset unless given here, so
+    // that no run opens a window or finds another machine than the test asks for, and the
+    // caller's environment does not change a run.
     std::vector<std::pair<std::string, std::string>> environment = {};
 };
 
