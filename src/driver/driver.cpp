@@ -1,6 +1,7 @@
 // The main sequence of a run, close_everything, the math-error report and the key wait.
 #include "driver/driver.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 
@@ -160,7 +161,10 @@ void run_sequence(int argc, const char* const* argv) {
     reset_run_state();
     set_math_error_handler(report_math_error);
     read_option_sources(argc, argv);
-    if (options.end_line == -1) options.end_line = frame.screen_height;
+    // Without an end line the picture is traced to its last line. The echo shows the height
+    // of the options; a continued dump or Targa file may bring its own (below).
+    const bool end_line_from_height = options.end_line == -1;
+    if (end_line_from_height) options.end_line = frame.screen_height;
     if (options.has(output_file)) create_output();
     print_options_in_effect();
 
@@ -178,6 +182,10 @@ void run_sequence(int argc, const char* const* argv) {
         driver.display_active = 1;
     }
     prepare_output();
+    // Past the picture's last line there is nothing to trace: lines written there would lie
+    // outside the height the file's header gives.
+    if (end_line_from_height) options.end_line = frame.screen_height;
+    options.end_line = std::min(options.end_line, frame.screen_height);
     create_prioq_pool();
     initialize_noise();
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lumiko::testing_support {
@@ -13,6 +14,7 @@ struct Run_Result {
     int status = -1;  // exit status; -1 when the process did not exit normally
     std::string out;  // standard output
     std::string err;  // standard error
+    long peak_kilobytes = 0;  // the most memory the process held at once (resident)
 };
 
 struct Run_Setup {
@@ -20,6 +22,11 @@ struct Run_Setup {
     std::vector<std::string> arguments;    // after the program's name
     std::optional<std::string> lumikoopt;  // the LUMIKOOPT variable; unset when empty
     std::string input;                     // standard input
+    // More environment variables, name and value.
+    std::vector<std::pair<std::string, std::string>> environment = {};
+    // The largest file the process may write, in bytes (0: no limit). Past it a write fails
+    // (the signal it would raise is ignored).
+    long file_size_limit = 0;
 };
 
 Run_Result run_lumiko(const Run_Setup& setup);
