@@ -230,7 +230,7 @@ TEST_F(Parser_Test, CheckerTextureTilesLayerLaterBlocksOnTop) {
     EXPECT_EQ(t->tile1->ambient, 0.2);
     EXPECT_EQ(t->tile1->next->ambient, 0.1);
     ASSERT_NE(t->tile2, nullptr);
-    EXPECT_EQ(t->tile2->constant, 0);  // an unchanged default tile is a private copy
+    EXPECT_EQ(t->tile2->constant, 1);  // an unchanged default tile is shared, copied on write
 }
 
 TEST_F(Parser_Test, TwentyColourMapEntriesAreAccepted) {
