@@ -11,7 +11,6 @@
 #include "driver/output_file.h"
 #include "driver/statistics_report.h"
 #include "geometry/prioq.h"
-#include "run/scene_memory.h"
 #include "geometry/scene_arena.h"
 #include "imagefiles/file_handle.h"
 #include "platform/clock.h"
@@ -20,6 +19,7 @@
 #include "render/render_loop.h"
 #include "run/close_down.h"
 #include "run/exit_request.h"
+#include "run/scene_memory.h"
 #include "run/trace_state.h"
 #include "scene/parser.h"
 #include "scene/tokenizer.h"
@@ -225,6 +225,11 @@ int run(int argc, const char* const* argv) {
     } catch (const std::bad_alloc&) {
         restore_terminal();
         std::fprintf(stderr, "lumiko: out of memory\n");
+        status = 1;
+    } catch (const Scene_Memory_Exhausted&) {
+        // The scene reader reports its own; a store made after it ends here.
+        restore_terminal();
+        std::fprintf(stderr, "Scene too large\n");
         status = 1;
     }
     std::fflush(stdout);

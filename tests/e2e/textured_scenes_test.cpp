@@ -73,7 +73,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "the horizon, a grey ball reflecting them at the centre"},
         Golden_Case{"ripples", false,
                     "a blue-grey sea under a pale sky, with bright rippled rings toward the "
-                    "lower left where the light glints"}),
+                    "lower left where the light glints"},
+        Golden_Case{"nested_checker", false,
+                    "a ball of small red and cream checkers, lit from the upper left; eight "
+                    "levels of checker textures deep, made when every use copied its tiles"}),
     [](const auto& info) { return std::string(info.param.scene); });
 
 // Antialiasing end to end: the 32 x 25 pixels traced (the line above the picture included) and
