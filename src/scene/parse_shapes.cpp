@@ -16,6 +16,12 @@ namespace {
 const Shape_Block shape_blocks[] = {
     {SPHERE_TOKEN, sphere_constant, parse_sphere_block},
     {PLANE_TOKEN, plane_constant, parse_plane_block},
+    {TRIANGLE_TOKEN, triangle_constant, parse_triangle_block},
+    {SMOOTH_TRIANGLE_TOKEN, smooth_triangle_constant, parse_smooth_triangle_block},
+    {QUADRIC_TOKEN, quadric_constant, parse_quadric_block},
+    {POLY_TOKEN, poly_constant, parse_poly_block},
+    {CUBIC_TOKEN, poly_constant, parse_cubic_block},
+    {QUARTIC_TOKEN, poly_constant, parse_quartic_block},
 };
 
 void add_texture(Shape& shape, bool first_layer_only) {

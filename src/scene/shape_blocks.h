@@ -40,5 +40,11 @@ Shape* copy_declared_shape(int constant_type);
 
 Shape* parse_sphere_block();
 Shape* parse_plane_block();
+Shape* parse_triangle_block();
+Shape* parse_smooth_triangle_block();
+Shape* parse_quadric_block();
+Shape* parse_poly_block();
+Shape* parse_cubic_block();
+Shape* parse_quartic_block();
 
 }  // namespace lumiko

@@ -9,6 +9,9 @@
 
 #include "geometry/csg.h"
 #include "render/render_fixture.h"
+#include "shapes/poly.h"
+#include "shapes/quadric.h"
+#include "shapes/triangle.h"
 
 namespace {
 
@@ -109,6 +112,67 @@ TEST_F(Per_Ray_Allocation_Test, RenderingAllocatesNothing) {
     EXPECT_GT(trace().statistics.reflected_rays, 0);
     EXPECT_GT(trace().statistics.clips_tests, 0);
     EXPECT_EQ(trace().statistics.pixels_supersampled, 8 * 7);
+}
+
+// The polynomial surfaces copy their coefficients and work arrays on the stack; quadrics and
+// triangles keep nothing per ray either. Glass, so that refracted rays start on each surface.
+TEST_F(Per_Ray_Allocation_Test, QuadricsTrianglesAndPolynomialsAllocateNothing) {
+    options.quality = 9;
+    frame.viewpoint.location = {0, 0, -6};
+    frame.screen_width = 8;
+    frame.screen_height = 6;
+    options.end_line = 6;
+    add_light({5, 5, -8}, nullptr);
+    Texture* glass = coloured_texture({0.8, 0.9, 1, 0.7});
+    glass->refraction = 1;
+    glass->ior = 1.3;
+
+    for (std::int16_t sturm : {0, 1}) {  // a ring about the z axis, on each order-4 path
+        Poly* ring = create_poly(arena, 4);
+        const double k = 1.0 - 0.09;
+        const int terms[][4] = {{4, 0, 0, 1}, {0, 4, 0, 1}, {0, 0, 4, 1},
+                                {2, 2, 0, 2}, {2, 0, 2, 2}, {0, 2, 2, 2}};
+        for (const auto& t : terms) ring->coefficients[term_index(4, t[0], t[1], t[2])] = t[3];
+        ring->coefficients[term_index(4, 2, 0, 0)] = 2 * k - 4;
+        ring->coefficients[term_index(4, 0, 2, 0)] = 2 * k - 4;
+        ring->coefficients[term_index(4, 0, 0, 2)] = 2 * k;
+        ring->coefficients[term_index(4, 0, 0, 0)] = k * k;
+        ring->sturm = sturm;
+        ring->translate({sturm == 0 ? -1.5 : 1.5, 1, 0}, arena);
+        add_object(ring, glass);
+    }
+    Poly* cubic = create_poly(arena, 3);  // x³ + y³ + z³ = 0.5, the general path
+    cubic->coefficients[term_index(3, 3, 0, 0)] = 1;
+    cubic->coefficients[term_index(3, 0, 3, 0)] = 1;
+    cubic->coefficients[term_index(3, 0, 0, 3)] = 1;
+    cubic->coefficients[term_index(3, 0, 0, 0)] = -0.5;
+    cubic->translate({0, -1, 0}, arena);
+    add_object(cubic, glass);
+    Quadric* cylinder = create_quadric(arena);
+    cylinder->square_terms = {1, 0, 1};
+    cylinder->constant = -0.09;
+    cylinder->non_zero_square_terms = 1;
+    add_object(cylinder, glass);
+    Smooth_Triangle* facet = create_smooth_triangle(arena);
+    facet->p1 = {-2, -2, 1};
+    facet->p2 = {2, -2, 1};
+    facet->p3 = {0, 2, 1};
+    facet->normal1 = normalize({-1, 0, -1});
+    facet->normal2 = normalize({1, 0, -1});
+    facet->normal3 = normalize({0, 1, -1});
+    ASSERT_TRUE(compute_triangle(*facet));
+    add_object(facet, coloured_texture({0.9, 0.6, 0.2, 0}));
+
+    allocate_line_buffers();
+    counting = true;
+    render(nullptr);
+    counting = false;
+
+    EXPECT_EQ(allocations_counted, 0);
+    EXPECT_GT(trace().statistics.poly_succeeded, 0);
+    EXPECT_GT(trace().statistics.quadric_succeeded, 0);
+    EXPECT_GT(trace().statistics.triangle_succeeded, 0);
+    EXPECT_GT(trace().statistics.refracted_rays, 0);
 }
 
 }  // namespace
