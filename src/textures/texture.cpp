@@ -27,7 +27,7 @@ Texture* copy_texture(const Texture* head, Scene_Arena& arena) {
         copy->constant = 0;
         copy->next = nullptr;
         // The tile lists of a checker texture are shared by the original and the copy; a
-        // transformation copies them before it moves them (see transform_list).
+        // transformation copies them before it moves them (see Texture_Move).
         if (node->pattern == checker_texture_pattern) {
             mark_shared(node->tile1);
             mark_shared(node->tile2);
