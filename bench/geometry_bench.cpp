@@ -28,14 +28,16 @@ std::vector<Vector> ray_directions() {
 template <class Make_Shape>
 void run_shape(benchmark::State& state, Make_Shape make_shape, bool primary) {
     reset_trace_state();
-    reset_trace_state();
     create_prioq_pool();
     Scene_Arena arena;
     Shape* shape = make_shape(arena);
     const std::vector<Vector> directions = ray_directions();
-    Ray secondary;
-    Ray& ray = primary ? trace_state.primary_ray : secondary;
+    Ray ray;
     ray.initial = {0, 0.1, -0.2};
+    if (primary) {
+        trace().primary_ray = &ray;
+        shape->prepare_for_trace({ray.initial});
+    }
     Prioq* queue = take_prioq(prioq_request);
     std::size_t i = 0;
     for (auto _ : state) {
@@ -70,7 +72,6 @@ void BM_plane_secondary(benchmark::State& state) { run_shape(state, floor_plane,
 
 // The generic nearest hit: take a queue, collect, copy the top, give the queue back.
 void BM_sphere_nearest_hit(benchmark::State& state) {
-    reset_trace_state();
     reset_trace_state();
     create_prioq_pool();
     Scene_Arena arena;
