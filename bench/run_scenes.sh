@@ -51,6 +51,10 @@ add_scene spheres.dat scenes/spheres.dat
 add_scene glass.dat scenes/glass.dat
 add_scene "checker.dat +a" scenes/checker.dat +a
 add_scene marble.dat scenes/marble.dat
+add_scene landscape.dat scenes/landscape.dat +lscenes
+for t in 1 3 4; do
+    add_scene "patch_type$t.dat" "bench/scenes/patch_type$t.dat"
+done
 
 use_hyperfine=0
 if [ -z "${BENCH_NO_HYPERFINE:-}" ] && command -v hyperfine >/dev/null; then

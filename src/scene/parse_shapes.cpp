@@ -22,6 +22,8 @@ const Shape_Block shape_blocks[] = {
     {POLY_TOKEN, poly_constant, parse_poly_block},
     {CUBIC_TOKEN, poly_constant, parse_cubic_block},
     {QUARTIC_TOKEN, poly_constant, parse_quartic_block},
+    {BICUBIC_PATCH_TOKEN, bicubic_patch_constant, parse_bicubic_patch_block},
+    {HEIGHT_FIELD_TOKEN, height_field_constant, parse_height_field_block},
 };
 
 void add_texture(Shape& shape, bool first_layer_only) {

@@ -15,6 +15,7 @@
 #include "scene/parser_framework.h"
 #include "scene/shape_blocks.h"
 #include "scene/tokenizer.h"
+#include "shapes/bicubic_patch.h"
 #include "textures/texture.h"
 
 namespace lumiko {
@@ -293,6 +294,8 @@ void parse_frame(Frame& frame, Scene_Arena& arena) {
         parse_top_level();
     } catch (const std::bad_alloc&) {
         memory_error("Cannot allocate object");
+    } catch (const Patch_Storage_Error& error) {
+        memory_error(error.message);
     } catch (const Scene_Memory_Exhausted&) {
         // A few lines can ask for gigabytes (a composite declared as two copies of itself, again
         // and again); the reader stops where the next record would pass the budget.

@@ -46,5 +46,7 @@ Shape* parse_quadric_block();
 Shape* parse_poly_block();
 Shape* parse_cubic_block();
 Shape* parse_quartic_block();
+Shape* parse_bicubic_patch_block();
+Shape* parse_height_field_block();
 
 }  // namespace lumiko
