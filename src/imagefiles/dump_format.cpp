@@ -13,6 +13,7 @@
 #include "run/close_down.h"
 #include "run/exit_request.h"
 #include "run/library_path.h"
+#include "run/scene_memory.h"
 #include "textures/image.h"
 
 namespace lumiko {
@@ -84,11 +85,14 @@ void read_dump_image(Image& image, const char* file_name) {
     const int height = static_cast<int>(get_le16(header + 2));
     image.colour_count = 0;
     image.colour_table.clear();
-    if (!allocate_image_rows(image, width, height, false)) {
+    const std::size_t bytes = 3 * static_cast<std::size_t>(width) * height +
+                              static_cast<std::size_t>(height) * sizeof(Image_Row);
+    if (!scene_memory_fits(bytes) || !allocate_image_rows(image, width, height, false)) {
         std::fprintf(stderr, "Cannot allocate memory for picture: %s\n", file_name);
         file.reset();
         picture_failed();
     }
+    charge_scene_memory(bytes);
     // A line numbered beyond the picture is read past, not stored: its number cannot index a row.
     std::vector<std::uint8_t> spare;
     bool cut = false;

@@ -185,7 +185,8 @@ void Gif_Reader::store_line(const std::uint16_t* pixels, int count) {
     if (row < 0 || row >= image_.iheight) return;
     std::uint8_t* out = image_.rows[static_cast<std::size_t>(row)].index;
     for (int x = 0; x < count; ++x) {
-        if (pixels[x] >= image_.colour_count) gif_failed("Error - GIF Image Map Colour out of range\n");
+        if (pixels[x] >= image_.colour_count)
+            gif_failed("Error - GIF Image Map Colour out of range\n");
         out[x] = static_cast<std::uint8_t>(pixels[x]);
     }
 }

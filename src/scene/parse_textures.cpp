@@ -1,10 +1,11 @@
 // The TEXTURE block and the blocks nested in it: checker colours, checker tiles and colour
 // maps. A block starts from the shared default texture (or a declared one) and copies it before
-// its first change, so shared textures are never changed in place.
+// its first change, so shared textures are never changed in place. Picture maps: parse_maps.cpp.
 //   TEXTURE [Declared_Texture] items... END_TEXTURE
 #include <variant>
 
 #include "geometry/scene_arena.h"
+#include "scene/parse_maps.h"
 #include "scene/parser_framework.h"
 #include "scene/tokenizer.h"
 #include "textures/colour_map.h"
@@ -189,7 +190,6 @@ Texture* last_layer(Texture* head) {
     return head;
 }
 
-// The picture maps (IMAGEMAP, BUMPMAP, GOUGEMAP, MATERIAL_MAP) are read once pictures can be.
 Texture* parse_texture() {
     Nesting_Guard guard;
     Texture_Block block{parse_state.default_texture};
@@ -250,6 +250,14 @@ Texture* parse_texture() {
             case COLOUR_MAP_TOKEN: {
                 Colour_Map* map = parse_colour_map();
                 block.writable().colour_map = map;
+                break;
+            }
+            case IMAGEMAP_TOKEN:
+            case BUMPMAP_TOKEN:
+            case GOUGEMAP_TOKEN:
+            case MATERIAL_MAP_TOKEN: {
+                const int keyword_id = token.token_id;
+                parse_picture_map(block.writable(), keyword_id);
                 break;
             }
             case TRANSLATE_TOKEN:

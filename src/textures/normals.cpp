@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "run/options.h"
+#include "textures/image_map.h"
 #include "textures/noise.h"
 
 namespace lumiko {
@@ -59,9 +60,14 @@ void perturb_normal(Vector& normal_out, const Texture& texture, const Vector& po
         case dents_pattern:
             dents(p.x, p.y, p.z, texture, normal_out);
             break;
+        case bump_map_pattern:
+            if (texture.bump_map != nullptr) bump_map_normal(p.x, p.y, p.z, texture, normal_out);
+            break;
+        case gouge_map_pattern:
+            if (texture.bump_map != nullptr) gouge_map_normal(p.x, p.y, p.z, texture, normal_out);
+            break;
         default:
-            // BUMPY1 to BUMPY3 leave the normal alone; the picture-based ones are evaluated by
-            // the picture code.
+            // BUMPY1 to BUMPY3 leave the normal alone.
             break;
     }
 }

@@ -9,6 +9,7 @@
 
 #include "run/options.h"
 #include "textures/colour_map.h"
+#include "textures/image_map.h"
 #include "textures/noise.h"
 
 namespace lumiko {
@@ -116,9 +117,12 @@ void colour_at(Colour& colour, const Texture& texture, const Vector& point) {
         case leopard_pattern:
             leopard(p.x, p.y, p.z, texture, colour);
             break;
+        case image_map_pattern:
+            if (texture.image_map != nullptr) image_map_colour(p.x, p.y, p.z, texture, colour);
+            break;
         default:
-            // The image map is evaluated by the picture code; pattern 14, material maps and
-            // unknown numbers leave the colour as it is.
+            // Pattern 14, material maps (chosen before colouring) and unknown numbers leave the
+            // colour as it is.
             break;
     }
 }

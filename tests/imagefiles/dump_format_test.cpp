@@ -1,5 +1,5 @@
-// The dump format: bytes written, lines read back, and the dump picture reader on the shared
-// corpus.
+// The dump format: bytes written, lines read back, and the dump picture reader (the shared
+// corpus is checked in picture_corpus_test.cpp).
 #include "imagefiles/dump_format.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 
 #include "imagefiles/file_handle.h"
 #include "imagefiles/image_file_support.h"
+#include "run/scene_memory.h"
 #include "textures/image.h"
 
 namespace lumiko {
@@ -141,97 +142,6 @@ Bytes rgb_row(const Image& image, int r) {
     return row;
 }
 
-// The pixels of a binary PPM with the corpus's minimal header.
-Bytes ppm_pixels(const std::string& path, int& w, int& h) {
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    int maxval = 0;
-    in >> magic >> w >> h >> maxval;
-    in.get();
-    Bytes pixels(static_cast<std::size_t>(w) * h * 3);
-    in.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
-    return pixels;
-}
-
-struct Manifest_Case {
-    std::string file, expect, reference, error_message;
-    int width = 0, height = 0;
-};
-
-std::vector<Manifest_Case> dump_cases() {
-    std::vector<Manifest_Case> cases;
-    std::ifstream in(corpus_dir() / "MANIFEST.tsv");
-    std::string row;
-    std::getline(in, row);  // column names
-    while (std::getline(in, row)) {
-        std::vector<std::string> cols;
-        std::stringstream split(row);
-        for (std::string col; std::getline(split, col, '\t');) cols.push_back(col);
-        if (cols.size() < 8 || cols[1] != "dump") continue;
-        Manifest_Case c{cols[0], cols[2], cols[6], cols[7]};
-        if (c.expect == "ok") {
-            c.width = std::stoi(cols[3]);
-            c.height = std::stoi(cols[4]);
-        }
-        cases.push_back(c);
-    }
-    return cases;
-}
-
-// The manifest's message form: "\n" for a newline, %s the name as given, "(none)" nothing.
-std::string expected_message(const Manifest_Case& c, const std::string& name) {
-    if (c.error_message == "(none)") return "";
-    std::string text;
-    const std::string& form = c.error_message;
-    for (std::size_t i = 0; i < form.size(); ++i) {
-        if (form.compare(i, 2, "%s") == 0) {
-            text += name;
-            ++i;
-        } else if (form.compare(i, 2, "\\n") == 0) {
-            text += '\n';
-            ++i;
-        } else {
-            text += form[i];
-        }
-    }
-    return text;
-}
-
-TEST(Dump_Picture_Reader, SharedCorpus) {
-    const auto cases = dump_cases();
-    if (cases.empty()) GTEST_SKIP() << "picture corpus not found at " << corpus_dir();
-    for (const Manifest_Case& c : cases) {
-        SCOPED_TRACE(c.file);
-        const std::string path = (corpus_dir() / c.file).string();
-        Image image;
-        const auto [status, message] =
-            run_capturing_stderr([&] { read_dump_image(image, path.c_str()); });
-        if (c.expect == "ok") {
-            ASSERT_EQ(status, -1) << message;
-            EXPECT_EQ(message, "");
-            EXPECT_EQ(image.iwidth, c.width);
-            EXPECT_EQ(image.iheight, c.height);
-            EXPECT_EQ(image.width, c.width);
-            EXPECT_EQ(image.height, c.height);
-            EXPECT_EQ(image.colour_count, 0);
-            EXPECT_TRUE(image.colour_table.empty());
-            int w = 0, h = 0;
-            const Bytes reference = ppm_pixels((corpus_dir() / c.reference).string(), w, h);
-            ASSERT_EQ(w, c.width);
-            ASSERT_EQ(h, c.height);
-            for (int r = 0; r < h; ++r) {
-                const std::size_t start = static_cast<std::size_t>(r) * w * 3;
-                EXPECT_EQ(rgb_row(image, r),
-                          Bytes(reference.begin() + start, reference.begin() + start + w * 3))
-                    << "row " << r;
-            }
-        } else {
-            EXPECT_EQ(status, 1);
-            EXPECT_EQ(message, expected_message(c, path));
-        }
-    }
-}
-
 TEST(Dump_Picture_Reader, MissingFileIsReported) {
     Image image;
     const auto [status, message] =
@@ -254,6 +164,19 @@ TEST(Dump_Picture_Reader, LinesBeyondHeightAndMissingRows) {
     EXPECT_EQ(rgb_row(image, 0), (Bytes{1, 3, 5, 2, 4, 6}));
     EXPECT_EQ(rgb_row(image, 1), (Bytes{0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(rgb_row(image, 2), (Bytes{10, 12, 14, 11, 13, 15}));
+}
+
+// A header of 65535 x 65535 in a file of a few bytes is refused before anything is allocated
+// when it passes the scene memory budget.
+TEST(Dump_Picture_Reader, PictureBeyondMemoryBudget) {
+    test::Temp_Dir dir;
+    const std::string path = dir.file("huge.dis");
+    write_file(path, Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00});
+    test::Scoped_Memory_Budget budget("64");
+    Image image;
+    const auto result = run_capturing_stderr([&] { read_dump_image(image, path.c_str()); });
+    EXPECT_EQ(result, std::make_pair(1, "Cannot allocate memory for picture: " + path + "\n"));
+    EXPECT_TRUE(image.rows.empty());
 }
 
 }  // namespace

@@ -52,13 +52,18 @@ struct Gif_Maker {
     char version[4] = "87a";
     bool global_table = true;
     bool interlaced = false;
+    int local_table_bits = -1;  // none
     int code_size = 2;
     bool end_data = true;
     bool ending_code = true;
 
     Bytes make(const std::vector<int>& pixels) const {
-        Bytes b = {'G', 'I', 'F', static_cast<std::uint8_t>(version[0]),
-                   static_cast<std::uint8_t>(version[1]), static_cast<std::uint8_t>(version[2])};
+        Bytes b = {'G',
+                   'I',
+                   'F',
+                   static_cast<std::uint8_t>(version[0]),
+                   static_cast<std::uint8_t>(version[1]),
+                   static_cast<std::uint8_t>(version[2])};
         push16(b, width);
         push16(b, height);
         b.push_back(static_cast<std::uint8_t>((global_table ? 0x80 : 0) | table_bits));
@@ -73,7 +78,11 @@ struct Gif_Maker {
         push16(b, 0);
         push16(b, width);
         push16(b, height);
-        b.push_back(interlaced ? 0x40 : 0);
+        b.push_back(static_cast<std::uint8_t>(
+            (interlaced ? 0x40 : 0) | (local_table_bits >= 0 ? 0x80 | local_table_bits : 0)));
+        if (local_table_bits >= 0) {
+            for (int i = 0; i < 1 << (local_table_bits + 1); ++i) b.insert(b.end(), 3, 200);
+        }
         b.push_back(static_cast<std::uint8_t>(code_size));
         const int clear = 1 << code_size;
         std::vector<int> codes;
@@ -126,8 +135,8 @@ TEST_F(Gif_Reader_Test, HeaderCheck) {
     struct Case {
         const char* version;
         bool accepted;
-    } cases[] = {{"87a", true}, {"89a", true}, {"12Q", true}, {"8xa", false}, {"87@", false},
-                 {"87{", false}};
+    } cases[] = {{"87a", true},  {"89a", true},  {"12Q", true},
+                 {"8xa", false}, {"87@", false}, {"87{", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
         Gif_Maker maker;
@@ -177,6 +186,24 @@ TEST_F(Gif_Reader_Test, PaletteAndPixelRange) {
 
     maker.table_bits = 0;  // 2 entries: the value 2 lies outside
     EXPECT_EQ(read(maker.make({0, 1, 2, 0, 0, 0})),
+              std::make_pair(1, std::string("Error - GIF Image Map Colour out of range\n")));
+}
+
+// A local colour table after the global one is the image's palette: its size is the one the
+// pixels are checked against.
+TEST_F(Gif_Reader_Test, LocalColourTable) {
+    Gif_Maker maker;
+    maker.width = 2;
+    maker.table_bits = 0;        // 2 global entries
+    maker.local_table_bits = 2;  // 8 local entries
+    maker.code_size = 3;
+    ASSERT_EQ(read(maker.make({7, 2})).first, -1);
+    EXPECT_EQ(image.colour_count, 8);
+    ASSERT_EQ(image.colour_table.size(), 8u);
+    EXPECT_EQ(image.colour_table[7].red, 200);
+    EXPECT_EQ(indices(), (std::vector<int>{7, 2}));
+    maker.local_table_bits = 0;
+    EXPECT_EQ(read(maker.make({7, 2})),
               std::make_pair(1, std::string("Error - GIF Image Map Colour out of range\n")));
 }
 
@@ -244,19 +271,11 @@ TEST_F(Gif_Reader_Test, WideLine) {
 // A header that asks for more than the scene memory budget is refused before anything is
 // allocated: 65535 x 65535 in a file of a hundred bytes.
 TEST_F(Gif_Reader_Test, PictureBeyondMemoryBudget) {
-    const char* old = std::getenv("LUMIKO_SCENE_MEMORY");
-    const std::string saved = old ? old : "";
-    setenv("LUMIKO_SCENE_MEMORY", "64", 1);
-    reset_scene_memory();
+    test::Scoped_Memory_Budget budget("64");
     Gif_Maker maker;
     maker.width = 65535;
     maker.height = 65535;
     const auto result = read(maker.make({0}));
-    if (old) {
-        setenv("LUMIKO_SCENE_MEMORY", saved.c_str(), 1);
-    } else {
-        unsetenv("LUMIKO_SCENE_MEMORY");
-    }
     EXPECT_EQ(result, std::make_pair(1, std::string("Cannot allocate memory for picture\n")));
     EXPECT_TRUE(image.rows.empty());
 }

@@ -19,6 +19,7 @@
 #include "geometry/vector.h"
 #include "imagefiles/file_handle.h"
 #include "run/exit_request.h"
+#include "run/scene_memory.h"
 
 namespace lumiko::test {
 
@@ -93,8 +94,37 @@ std::pair<int, std::string> run_capturing_stderr(Call call) {
     return {status, testing::internal::GetCapturedStderr()};
 }
 
-// The external picture corpus shared by the project's helpers.
+// Sets LUMIKO_SCENE_MEMORY to `megabytes` with nothing charged, for the life of the object;
+// then the variable and the charge start afresh as before.
+class Scoped_Memory_Budget {
+  public:
+    explicit Scoped_Memory_Budget(const char* megabytes) {
+        const char* old = std::getenv("LUMIKO_SCENE_MEMORY");
+        had_ = old != nullptr;
+        if (had_) saved_ = old;
+        setenv("LUMIKO_SCENE_MEMORY", megabytes, 1);
+        reset_scene_memory();
+    }
+    ~Scoped_Memory_Budget() {
+        if (had_) {
+            setenv("LUMIKO_SCENE_MEMORY", saved_.c_str(), 1);
+        } else {
+            unsetenv("LUMIKO_SCENE_MEMORY");
+        }
+        reset_scene_memory();
+    }
+    Scoped_Memory_Budget(const Scoped_Memory_Budget&) = delete;
+    Scoped_Memory_Budget& operator=(const Scoped_Memory_Budget&) = delete;
+
+  private:
+    bool had_ = false;
+    std::string saved_;
+};
+
+// The external picture corpus: LUMIKO_IMAGE_CORPUS when it is set, otherwise the shared one
+// beside the source root.
 inline std::filesystem::path corpus_dir() {
+    if (const char* folder = std::getenv("LUMIKO_IMAGE_CORPUS"); folder && *folder) return folder;
     return std::filesystem::path(LUMIKO_SOURCE_DIR) / ".." / "shared" / "testdata" / "images";
 }
 
