@@ -6,7 +6,7 @@
 #
 # Usage: bench/compare_outputs.sh OLD_LUMIKO NEW_LUMIKO [EXTRA_SCENE ...]
 # Environment:
-#   LUMIKO_GEN_SCENES  the scene generator (default ../shared/bench/gen_scenes.py beside the repo)
+#   LUMIKO_GEN_SCENES  the scene generator (default bench/gen_scenes.py)
 #   COMPARE_WIDTH, COMPARE_HEIGHT   picture size of the full runs (default 320 x 240)
 # Each scene runs at that size, and once more at 64 x 48 with +z (the debug trace lines).
 set -euo pipefail
@@ -14,7 +14,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 old="$(realpath "$1")"
 new="$(realpath "$2")"
 shift 2
-gen="${LUMIKO_GEN_SCENES:-$root/../shared/bench/gen_scenes.py}"
+gen="${LUMIKO_GEN_SCENES:-$root/bench/gen_scenes.py}"
 width="${COMPARE_WIDTH:-320}"
 height="${COMPARE_HEIGHT:-240}"
 

@@ -5,7 +5,7 @@
 #
 # Usage: bench/run_scenes.sh
 # Environment:
-#   LUMIKO_GEN_SCENES  the scene generator (default ../shared/bench/gen_scenes.py beside the repo)
+#   LUMIKO_GEN_SCENES  the scene generator (default bench/gen_scenes.py)
 #   BENCH_BUILD_DIR    build folder (default build-bench), configured as a Release build
 #   BENCH_RUNS         timed runs per scene (default 7), after one untimed check run
 #   BENCH_WIDTH, BENCH_HEIGHT   picture size (default 320 x 240)
@@ -15,7 +15,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 
-gen="${LUMIKO_GEN_SCENES:-$root/../shared/bench/gen_scenes.py}"
+gen="${LUMIKO_GEN_SCENES:-$root/bench/gen_scenes.py}"
 build="${BENCH_BUILD_DIR:-$root/build-bench}"
 runs="${BENCH_RUNS:-7}"
 width="${BENCH_WIDTH:-320}"

@@ -1,8 +1,35 @@
 #!/usr/bin/env bash
-# Installs what the build needs on a fresh Debian machine (skipped when already present).
+# Installs on a Debian machine what building and rendering need; with --test, the test tools as
+# well. Packages already present are skipped. One package a line.
 set -euo pipefail
+
+# The compiler, the build tools and the libraries lumiko links.
+build_packages=(
+    cmake
+    ninja-build
+    g++
+    libpng-dev
+)
+
+# What the tests, benchmarks and fuzzing use, and the decoders and tools they check pictures
+# and scripts with.
+test_packages=(
+    libgtest-dev
+    libgmock-dev
+    libbenchmark-dev
+    clang-14
+    libclang-rt-14-dev
+    python3
+    python3-pil
+    netpbm
+    imagemagick
+    parallel
+)
+
+wanted=("${build_packages[@]}")
+[[ ${1:-} == --test ]] && wanted+=("${test_packages[@]}")
 need=()
-for pkg in cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev python3 python3-pil netpbm clang-14 libclang-rt-14-dev; do
+for pkg in "${wanted[@]}"; do
     dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then
@@ -10,5 +37,6 @@ if [ ${#need[@]} -gt 0 ]; then
     [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
     export DEBIAN_FRONTEND=noninteractive
     $sudo_cmd apt-get update -qq
-    $sudo_cmd apt-get install -y -qq "${need[@]}"
+    # Recommended packages (ghostscript and fonts for ImageMagick, among others) are not needed.
+    $sudo_cmd apt-get install -y -qq --no-install-recommends "${need[@]}"
 fi

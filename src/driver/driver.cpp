@@ -121,6 +121,10 @@ void create_output() {
         case 't':
             format = 't';
             break;
+        case 'P':
+        case 'p':
+            format = 'p';
+            break;
         default:
             std::fprintf(stderr, "Unrecognized output file format %c\n", options.output_format);
             throw Exit_Request{1};
@@ -155,6 +159,7 @@ void prepare_output() {
 }
 
 void run_sequence(int argc, const char* const* argv) {
+    if (answer_information_option(argc, argv)) return;
     print_banner();
     if (argc < 2) print_usage();
 

@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 
+#include "driver/statistics_report.h"
 #include "render/frame.h"
 #include "run/exit_request.h"
 
@@ -264,7 +265,7 @@ void read_option_sources(int argc, const char* const* argv) {
     }
 }
 
-void print_usage() {
+void write_usage_text(std::FILE* stream) {
     static const char* const usage_lines[] = {
         "\nUsage:",
         "\n   trace  [+/-] Option1 [+/-] Option2",
@@ -290,8 +291,27 @@ void print_usage() {
         "\n    ofilename = output file name",
         "\n",
     };
-    for (const char* line : usage_lines) std::fprintf(stderr, "%s", line);
+    for (const char* line : usage_lines) std::fprintf(stream, "%s", line);
+}
+
+void print_usage() {
+    write_usage_text(stderr);
     throw Exit_Request{1};
+}
+
+bool answer_information_option(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view word = argv[i];
+        if (word == "--help") {
+            write_usage_text(stdout);
+            return true;
+        }
+        if (word == "--version") {
+            print_version();
+            return true;
+        }
+    }
+    return false;
 }
 
 void print_options_in_effect() {

@@ -1,6 +1,7 @@
 // Reading the option words from their three sources, the usage text and the options echo.
 #pragma once
 
+#include <cstdio>
 #include <string_view>
 
 #include "run/options.h"
@@ -23,8 +24,15 @@ void parse_option_line(std::string_view line);
 // A file-name argument of the command line: at most one is allowed; a file that does not open
 // is ignored.
 void read_options_file(const char* file_name);
+// The usage text, on `stream`.
+void write_usage_text(std::FILE* stream);
 // Prints the usage text on standard error and throws Exit_Request{1}.
 [[noreturn]] void print_usage();
+// The long options that answer a question instead of rendering, looked for among the
+// command-line arguments only: "--help" prints the usage text, "--version" the version line,
+// both on standard output. True when one was answered (the first found); the run then ends with
+// status 0 and prints nothing else.
+bool answer_information_option(int argc, const char* const* argv);
 // The echo of the options in effect, on standard error.
 void print_options_in_effect();
 

@@ -11,9 +11,9 @@ namespace lumiko {
 
 class File_Handle;
 
-// Output image files. format_letter is 'd' (dump), 'r' (raw) or 't' (Targa). A failed creation
-// prints its own message and returns nullptr. The handle lives until the end of the run; its
-// storage belongs to the output-file code.
+// Output image files. format_letter is 'd' (dump), 'r' (raw), 't' (Targa) or 'p' (PNG). A failed
+// creation prints its own message and returns nullptr. The handle lives until the end of the run;
+// its storage belongs to the output-file code.
 File_Handle* create_output_handle(char format_letter);
 const char* output_default_file_name(File_Handle& handle);
 // mode: 0 read, 1 write, 2 append. The format may set width and height from the file's header.

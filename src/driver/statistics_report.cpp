@@ -20,6 +20,8 @@ void print_banner() {
     std::fprintf(stderr, "  Written by the Lumiko developers.\n\n");
 }
 
+void print_version() { std::printf("Lumiko %s\n", LUMIKO_VERSION); }
+
 namespace {
 
 void print_test_line(const char* format, Counter tests, Counter succeeded) {

@@ -20,6 +20,8 @@ bool output_format_known(char letter) {
         case 'R':
         case 't':
         case 'T':
+        case 'p':
+        case 'P':
             return true;
         default:
             return false;
@@ -38,6 +40,9 @@ std::unique_ptr<File_Handle> create_file_handle(char letter) {
         case 't':
         case 'T':
             return create_targa_handle();
+        case 'p':
+        case 'P':
+            return create_png_handle();
         default:
             return nullptr;
     }

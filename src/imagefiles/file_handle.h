@@ -1,6 +1,6 @@
 // The output image file: one open file of some format, written line by line while tracing and
 // read back to continue an aborted trace. Formats: dump ('d'), raw colour planes ('r'), Targa
-// ('t').
+// ('t'), PNG ('p').
 #pragma once
 
 #include <cstdint>
@@ -44,13 +44,17 @@ class File_Handle {
     // the picture as it is.
     virtual void read_image(Image& image, const char* file_name);
 
+    // Called by the render loop once the last line of the trace has been written. A format
+    // that builds its file at close (PNG) then drops what it kept for continuing.
+    virtual void set_trace_complete() {}
+
     // Closes the file; closing a closed handle does nothing. A failed final write of an output
     // file prints "Error writing output file\n" and ends the run with status 1.
     virtual void close_file() = 0;
 };
 
 // Whether `letter` names an output format: code 0, 'd' or 'D' the dump format, 'r' or 'R' raw,
-// 't' or 'T' Targa.
+// 't' or 'T' Targa, 'p' or 'P' PNG.
 bool output_format_known(char letter);
 
 // Creates the handle for the format `letter` names. Returns nullptr for an unknown letter
@@ -60,6 +64,11 @@ std::unique_ptr<File_Handle> create_file_handle(char letter);
 std::unique_ptr<File_Handle> create_dump_handle();
 std::unique_ptr<File_Handle> create_raw_handle();
 std::unique_ptr<File_Handle> create_targa_handle();
+// The PNG handle keeps the lines in a side file "NAME.part" in the dump format while tracing (all
+// of its open modes act on that file) and writes NAME from it when closed after writing or
+// appending; the side file goes once the trace is complete. A failed PNG write prints
+// "Error writing output file\n" and ends the run with status 1.
+std::unique_ptr<File_Handle> create_png_handle();
 
 // Lines read back from Targa files so far in this run; numbers the lines read back.
 extern std::int16_t targa_lines_read;

@@ -229,6 +229,7 @@ void render(File_Handle* output) {
     if (options.start_line < options.end_line) {
         write_line(output, s.previous_line, options.end_line - 1);
     }
+    if (output != nullptr && s.output_stored) output->set_trace_complete();
 }
 
 void read_back_aborted_trace(File_Handle& output) {

@@ -168,6 +168,38 @@ TEST(Command_Line, AnInvalidOptionIsReportedAndTheRunGoesOn) {
         << r.err;
 }
 
+// The long options answer on standard output, with no banner, whatever else the sources hold:
+// a defaults file that would fail the run is never read.
+TEST(Command_Line, HelpAndVersionAnswerOnStandardOutputAndSucceed) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{"--help"}, expected_usage_text},
+        {{"+w10", "--help", "-iscene.dat"}, expected_usage_text},
+        {{"--version"}, "Lumiko 0.1.0\n"},
+        {{"--version", "--help"}, "Lumiko 0.1.0\n"},
+    };
+    for (const Case& c : cases) {
+        Temp_Dir dir;
+        dir.write("lumiko.def", "not an option\n");
+        const Run_Result r = run_lumiko({dir.path(), c.arguments, "+k", ""});
+        EXPECT_EQ(r.status, 0) << c.arguments[0];
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+// Long options are read on the command line only: elsewhere a word with two minus signs is the
+// invalid option it always was.
+TEST(Command_Line, LongOptionsInTheEnvironmentAreInvalidOptions) {
+    Temp_Dir dir;
+    const Run_Result r = run_lumiko({dir.path(), {"+q4"}, "--help", ""});
+    EXPECT_TRUE(contains(r.err, "\nInvalid option: --help\n\nOptions in effect: ")) << r.err;
+    EXPECT_EQ(r.out.find("Usage"), std::string::npos) << r.out;
+}
+
 // A folder opens as a stream but holds no scene: the run must fail as for a missing file
 // rather than render an empty picture and report success.
 TEST(Command_Line, AFolderGivenAsTheSceneCannotBeOpened) {

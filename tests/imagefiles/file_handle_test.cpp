@@ -25,7 +25,8 @@ TEST(File_Handle, FormatLetterChoosesHandleAndDefaultName) {
         const char* default_name;
     };
     const Case cases[] = {{0, "data.dis"}, {'d', "data.dis"}, {'D', "data.dis"}, {'r', "data"},
-                          {'R', "data"},   {'t', "data.tga"}, {'T', "data.tga"}};
+                          {'R', "data"},   {'t', "data.tga"}, {'T', "data.tga"},
+                          {'p', "data.png"},   {'P', "data.png"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.letter));
         EXPECT_TRUE(output_format_known(c.letter));

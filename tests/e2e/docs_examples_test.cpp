@@ -1,0 +1,48 @@
+// Every example scene of the manual (docs/examples) parses and renders: a tiny render of each
+// must end with status 0 and the statistics.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "e2e/lumiko_process.h"
+#include "e2e/temp_dir.h"
+
+namespace lumiko {
+namespace {
+
+using testing_support::run_lumiko;
+using testing_support::Temp_Dir;
+
+const std::filesystem::path examples = std::filesystem::path(LUMIKO_SOURCE_DIR) / "docs/examples";
+
+// Examples of shapes and maps that this build's scene reader does not know yet; each leaves the
+// list when its feature is built, and is then held to the same check.
+const std::set<std::string> not_yet_readable = {
+    "bumpmap", "gougemap", "imagemap", "material_map",
+};
+
+TEST(Docs_Examples, EveryExampleSceneParsesAndRenders) {
+    std::vector<std::filesystem::path> scenes;
+    for (const auto& entry : std::filesystem::directory_iterator(examples)) {
+        if (entry.path().extension() == ".dat") scenes.push_back(entry.path());
+    }
+    std::sort(scenes.begin(), scenes.end());
+    ASSERT_GE(scenes.size(), 40u);
+    Temp_Dir dir;
+    for (const auto& scene : scenes) {
+        const std::string name = scene.stem().string();
+        if (not_yet_readable.count(name) != 0) continue;
+        SCOPED_TRACE(name);
+        const auto run = run_lumiko(
+            {dir.path(), {"-w4", "-h3", "-i" + scene.string(), "-l" + examples.string()}, {}, ""});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find(" Statistics\n"), std::string::npos) << run.out;
+    }
+}
+
+}  // namespace
+}  // namespace lumiko
