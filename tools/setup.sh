@@ -3,16 +3,17 @@
 # well. Packages already present are skipped. One package a line.
 set -euo pipefail
 
-# The compiler, the build tools and the libraries lumiko links.
+# The compiler, the build tools and the libraries lumiko links (SDL2: the live display window).
 build_packages=(
     cmake
     ninja-build
     g++
     libpng-dev
+    libsdl2-dev
 )
 
 # What the tests, benchmarks and fuzzing use, and the decoders and tools they check pictures
-# and scripts with.
+# and scripts with (Xvfb and xwd: the test that captures the live display window).
 test_packages=(
     libgtest-dev
     libgmock-dev
@@ -24,6 +25,8 @@ test_packages=(
     netpbm
     imagemagick
     parallel
+    xvfb
+    x11-apps
 )
 
 wanted=("${build_packages[@]}")

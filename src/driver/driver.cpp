@@ -100,6 +100,7 @@ void reset_run_state() {
     reset_driver_state();
     reset_trace_state();
     reset_render_state();
+    reset_display_state();
     reset_image_files();
     reset_scene_memory();
 }
@@ -185,6 +186,7 @@ void run_sequence(int argc, const char* const* argv) {
         std::printf("Displaying...\n");
         open_display(frame.screen_width, frame.screen_height);
         driver.display_active = 1;
+        render_state.display_bits = display_state.display_bits;
     }
     prepare_output();
     // Past the picture's last line there is nothing to trace: lines written there would lie

@@ -26,6 +26,7 @@ struct Keyboard_State {
     int pending_code = -1;  // second code of an extended key, not read yet
     int terminal = -1;      // whether fd is a terminal: -1 not asked yet, then 0 or 1
     bool exit_hook_installed = false;
+    const Key_Source* source = nullptr;
     // The handlers found when raw mode began, put back when it ends; installed[i] says which
     // of restoring_signals were taken over.
     struct sigaction previous[std::size(restoring_signals)]{};
@@ -181,10 +182,26 @@ int read_escape_sequence() {
     return '[';
 }
 
+// With a second source of keys: waits until either has a key. Returns true when the terminal
+// has one (and the source none).
+bool wait_for_terminal_or_source() {
+    constexpr int poll_ms = 20;
+    while (keyboard.source != nullptr && !keyboard.source->key_waiting()) {
+        if (is_terminal()) {
+            enter_raw_mode();
+            if (byte_waiting(poll_ms)) return true;
+        } else {
+            poll(nullptr, 0, poll_ms);
+        }
+    }
+    return keyboard.source == nullptr;
+}
+
 }  // namespace
 
 bool key_pressed() {
     if (keyboard.pending_code >= 0) return true;
+    if (keyboard.source != nullptr && keyboard.source->key_waiting()) return true;
     if (!is_terminal()) return false;
     enter_raw_mode();
     return byte_waiting(0);
@@ -195,6 +212,9 @@ int read_key() {
         const int code = keyboard.pending_code;
         keyboard.pending_code = -1;
         return code;
+    }
+    if (keyboard.source != nullptr && !wait_for_terminal_or_source()) {
+        return keyboard.source->take_key();
     }
     if (!is_terminal()) return read_byte();
     enter_raw_mode();
@@ -212,6 +232,8 @@ void restore_terminal() {
     keyboard.raw_active = false;
     give_back_signals();
 }
+
+void set_key_source(const Key_Source* source) { keyboard.source = source; }
 
 void use_keyboard_descriptor(int fd) {
     restore_terminal();

@@ -28,6 +28,15 @@ class Terminal_Guard {
     ~Terminal_Guard() { restore_terminal(); }
 };
 
+// Keys typed elsewhere than the terminal (the live display's window). While a source is set,
+// key_pressed() also reports its keys and read_key() waits for a key from either; the source
+// gives an extended key as 0 followed by its second code, as the terminal does.
+struct Key_Source {
+    bool (*key_waiting)();
+    int (*take_key)();
+};
+void set_key_source(const Key_Source* source);
+
 // Reads keys from another descriptor instead of standard input (tests use a pipe or a
 // pseudo-terminal). Restores the terminal of the previous descriptor first.
 void use_keyboard_descriptor(int fd);

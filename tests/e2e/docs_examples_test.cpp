@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -19,12 +18,6 @@ using testing_support::Temp_Dir;
 
 const std::filesystem::path examples = std::filesystem::path(LUMIKO_SOURCE_DIR) / "docs/examples";
 
-// Examples of shapes and maps that this build's scene reader does not know yet; each leaves the
-// list when its feature is built, and is then held to the same check.
-const std::set<std::string> not_yet_readable = {
-    "bumpmap", "gougemap", "imagemap", "material_map",
-};
-
 TEST(Docs_Examples, EveryExampleSceneParsesAndRenders) {
     std::vector<std::filesystem::path> scenes;
     for (const auto& entry : std::filesystem::directory_iterator(examples)) {
@@ -35,7 +28,6 @@ TEST(Docs_Examples, EveryExampleSceneParsesAndRenders) {
     Temp_Dir dir;
     for (const auto& scene : scenes) {
         const std::string name = scene.stem().string();
-        if (not_yet_readable.count(name) != 0) continue;
         SCOPED_TRACE(name);
         const auto run = run_lumiko(
             {dir.path(), {"-w4", "-h3", "-i" + scene.string(), "-l" + examples.string()}, {}, ""});

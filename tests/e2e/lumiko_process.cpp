@@ -53,6 +53,9 @@ Run_Result run_lumiko(const Run_Setup& setup) {
         } else {
             unsetenv("LUMIKOOPT");
         }
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "LUMIKO_VIDEO", "LUMIKO_SCREENSHOT"}) {
+            unsetenv(name);
+        }
         for (const auto& [name, value] : setup.environment) setenv(name.c_str(), value.c_str(), 1);
         if (setup.file_size_limit > 0) {
             const rlimit limit{static_cast<rlim_t>(setup.file_size_limit),

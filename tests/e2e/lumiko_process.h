@@ -22,7 +22,9 @@ struct Run_Setup {
     std::vector<std::string> arguments;    // after the program's name
     std::optional<std::string> lumikoopt;  // the LUMIKOOPT variable; unset when empty
     std::string input;                     // standard input
-    // More environment variables, name and value.
+    // Further environment variables. DISPLAY, WAYLAND_DISPLAY, LUMIKO_VIDEO and
+    // LUMIKO_SCREENSHOT are unset unless given here, so that no run opens a window or finds
+    // another machine than the test asks for.
     std::vector<std::pair<std::string, std::string>> environment = {};
     // The largest file the process may write, in bytes (0: no limit). Past it a write fails
     // (the signal it would raise is ignored).

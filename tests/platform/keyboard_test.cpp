@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace lumiko {
 namespace {
@@ -18,6 +19,7 @@ namespace {
 class Keyboard : public testing::Test {
   protected:
     void TearDown() override {
+        set_key_source(nullptr);
         use_keyboard_descriptor(STDIN_FILENO);
         for (int fd : {read_end, write_end, master, slave})
             if (fd >= 0) close(fd);
@@ -43,6 +45,36 @@ TEST_F(Keyboard, OnAPipeNoKeyIsEverWaitingAndTheWaitReadsOneByte) {
     write_end = -1;
     EXPECT_EQ(read_key(), key_end_of_input);
     EXPECT_EQ(read_key(), key_end_of_input);
+}
+
+// A second source of keys, as the display window is: its keys are reported and read, and a
+// read waits for it even when the terminal side has nothing (a pipe at its end here).
+std::vector<int> window_keys;
+bool window_key_waiting() { return !window_keys.empty(); }
+int take_window_key() {
+    const int key = window_keys.front();
+    window_keys.erase(window_keys.begin());
+    return key;
+}
+
+TEST_F(Keyboard, KeysOfASecondSourceCountAsKeys) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    read_end = fds[0];
+    write_end = fds[1];
+    use_keyboard_descriptor(read_end);
+    const Key_Source source{window_key_waiting, take_window_key};
+    set_key_source(&source);
+    window_keys = {'q', 0, 72};
+    EXPECT_TRUE(key_pressed());
+    EXPECT_EQ(read_key(), 'q');
+    EXPECT_EQ(read_key(), 0);
+    EXPECT_EQ(read_key(), 72);
+    EXPECT_FALSE(key_pressed());
+    set_key_source(nullptr);
+    close(write_end);
+    write_end = -1;
+    EXPECT_EQ(read_key(), key_end_of_input);  // without the source, the pipe's end again
 }
 
 // Waits until the line discipline has passed typed bytes to the slave side.
