@@ -5,12 +5,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "driver/options.h"
 #include "geometry/scene_arena.h"
 #include "render/frame.h"
 #include "run/exit_request.h"
+#include "run/scene_memory.h"
 #include "scene/parser.h"
 #include "scene/parser_framework.h"
 #include "scene/tokenizer.h"
@@ -39,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     lumiko::reset_options();
     // Far below the fuzzer's memory limit, so a copy explosion ends in the reader's own report.
-    lumiko::scene_record_limit = std::size_t{1} << 20;
+    setenv("LUMIKO_SCENE_MEMORY", "256", 1);
+    lumiko::reset_scene_memory();
     try {
         read_scene();
     } catch (const lumiko::Exit_Request&) {

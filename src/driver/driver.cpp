@@ -1,6 +1,7 @@
 // The main sequence of a run, close_everything, the math-error report and the key wait.
 #include "driver/driver.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,7 +13,6 @@
 #include "driver/output_file.h"
 #include "driver/statistics_report.h"
 #include "geometry/prioq.h"
-#include "run/scene_memory.h"
 #include "geometry/scene_arena.h"
 #include "imagefiles/file_handle.h"
 #include "platform/clock.h"
@@ -22,6 +22,7 @@
 #include "render/render_loop.h"
 #include "run/close_down.h"
 #include "run/exit_request.h"
+#include "run/scene_memory.h"
 #include "run/trace_state.h"
 #include "scene/parser.h"
 #include "scene/tokenizer.h"
@@ -179,7 +180,10 @@ void run_sequence(int argc, const char* const* argv) {
     reset_run_state();
     set_math_error_handler(report_math_error);
     read_option_sources(argc, argv);
-    if (options.end_line == -1) options.end_line = frame.screen_height;
+    // Without an end line the picture is traced to its last line. The echo shows the height
+    // of the options; a continued dump or Targa file may bring its own (below).
+    const bool end_line_from_height = options.end_line == -1;
+    if (end_line_from_height) options.end_line = frame.screen_height;
     if (options.has(output_file)) create_output();
     print_options_in_effect();
 
@@ -203,6 +207,10 @@ void run_sequence(int argc, const char* const* argv) {
         render_state.display_bits = display_state.display_bits;
     }
     prepare_output();
+    // Past the picture's last line there is nothing to trace: lines written there would lie
+    // outside the height the file's header gives.
+    if (end_line_from_height) options.end_line = frame.screen_height;
+    options.end_line = std::min(options.end_line, frame.screen_height);
     create_prioq_pool();
     initialize_noise();
 
@@ -242,6 +250,11 @@ int run(int argc, const char* const* argv) {
     } catch (const std::bad_alloc&) {
         restore_terminal();
         std::fprintf(stderr, "lumiko: out of memory\n");
+        status = 1;
+    } catch (const Scene_Memory_Exhausted&) {
+        // The scene reader reports its own; a store made after it ends here.
+        restore_terminal();
+        std::fprintf(stderr, "Scene too large\n");
         status = 1;
     }
     std::fflush(stdout);

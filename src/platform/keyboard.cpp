@@ -9,10 +9,15 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <iterator>
 
 namespace lumiko {
 
 namespace {
+
+// Signals that end the process by default and can come from the terminal or a supervisor; the
+// handler puts the terminal back and lets the signal do what it would have done.
+constexpr int restoring_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 struct Keyboard_State {
     int fd = STDIN_FILENO;
@@ -22,13 +27,13 @@ struct Keyboard_State {
     int terminal = -1;      // whether fd is a terminal: -1 not asked yet, then 0 or 1
     bool exit_hook_installed = false;
     const Key_Source* source = nullptr;
+    // The handlers found when raw mode began, put back when it ends; installed[i] says which
+    // of restoring_signals were taken over.
+    struct sigaction previous[std::size(restoring_signals)]{};
+    bool installed[std::size(restoring_signals)]{};
 };
 
 Keyboard_State keyboard;
-
-// Signals that end the process by default and can come from the terminal or a supervisor; the
-// handler puts the terminal back and lets the signal do what it would have done.
-constexpr int restoring_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 void restore_and_reraise(int signal_number) {
     if (keyboard.raw_active) tcsetattr(keyboard.fd, TCSANOW, &keyboard.saved);
@@ -37,6 +42,32 @@ void restore_and_reraise(int signal_number) {
 }
 
 void restore_at_exit() { restore_terminal(); }
+
+// A signal that is ignored, or that the program already handles (the render loop stops cleanly
+// on some), is left as it is: those paths unwind through the driver, which restores the
+// terminal itself.
+void take_over_signals() {
+    for (std::size_t i = 0; i < std::size(restoring_signals); ++i) {
+        struct sigaction current {};
+        if (sigaction(restoring_signals[i], nullptr, &current) != 0) continue;
+        if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) continue;
+        struct sigaction action {};
+        action.sa_handler = restore_and_reraise;
+        sigemptyset(&action.sa_mask);
+        keyboard.installed[i] =
+            sigaction(restoring_signals[i], &action, &keyboard.previous[i]) == 0;
+    }
+}
+
+// Puts back every handler take_over_signals replaced, so nothing of the keyboard outlives the
+// raw mode.
+void give_back_signals() {
+    for (std::size_t i = 0; i < std::size(restoring_signals); ++i) {
+        if (!keyboard.installed[i]) continue;
+        sigaction(restoring_signals[i], &keyboard.previous[i], nullptr);
+        keyboard.installed[i] = false;
+    }
+}
 
 // Asked once per descriptor: the render loop tests for a key before every pixel.
 bool is_terminal() {
@@ -56,15 +87,9 @@ void enter_raw_mode() {
     keyboard.raw_active = true;
     if (!keyboard.exit_hook_installed) {
         std::atexit(restore_at_exit);
-        // A signal that is ignored, or that the program already handles (the render loop
-        // stops cleanly on some), is left as it is: those paths unwind through the driver,
-        // which restores the terminal itself.
-        for (int s : restoring_signals) {
-            const auto previous = std::signal(s, restore_and_reraise);
-            if (previous != SIG_DFL) std::signal(s, previous);
-        }
         keyboard.exit_hook_installed = true;
     }
+    take_over_signals();
 }
 
 bool byte_waiting(int timeout_ms) {
@@ -205,6 +230,7 @@ void restore_terminal() {
     if (!keyboard.raw_active) return;
     tcsetattr(keyboard.fd, TCSANOW, &keyboard.saved);
     keyboard.raw_active = false;
+    give_back_signals();
 }
 
 void set_key_source(const Key_Source* source) { keyboard.source = source; }

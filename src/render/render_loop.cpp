@@ -268,21 +268,28 @@ void read_back_aborted_trace(File_Handle& output) {
     std::int16_t line_number = 0;
     std::int16_t last_line = 0;
     bool any_line = false;
+    bool damaged = false;
     int result;
     while ((result = output.read_line(std::span<Colour>(s.previous_line), line_number)) ==
            line_read) {
+        // A line outside the picture cannot come from a trace of it; continuing after it would
+        // trace lines above the picture, or tens of thousands below it.
+        if (line_number < 0 || line_number >= frame.screen_height) {
+            damaged = true;
+            break;
+        }
         last_line = line_number;
         any_line = true;
         for (int x = 0; x < frame.screen_width; ++x) plot(x, line_number, s.previous_line[x]);
     }
-    if (any_line) options.start_line = static_cast<std::int16_t>(last_line + 1);
-    if (result != file_ended) {
+    if (damaged || result != file_ended) {
+        // Appending would make the file unreadable, and tracing without storing would throw
+        // the work away: the file stays exactly as it was and the run ends as failed.
         std::fputs("Error reading aborted data file\n", stderr);
-        // Appending after a cut line would make the file unreadable; it stays as it was.
-        output.close_file();
-        s.output_stored = false;
-        return;
+        close_everything();
+        throw Exit_Request{1};
     }
+    if (any_line) options.start_line = static_cast<std::int16_t>(last_line + 1);
     output.close_file();
     if (output.open_file(options.output_file_name.c_str(), frame.screen_width, frame.screen_height,
                          options.output_buffer_size, open_append) != 1) {

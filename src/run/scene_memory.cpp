@@ -56,4 +56,13 @@ void charge_scene_memory(std::size_t bytes) {
 
 void reset_scene_memory() { memory = Scene_Memory{}; }
 
+void claim_scene_memory(std::size_t bytes) {
+    if (!scene_memory_fits(bytes)) throw Scene_Memory_Exhausted{};
+    charge_scene_memory(bytes);
+}
+
+void release_scene_memory(std::size_t bytes) {
+    memory.used -= bytes < memory.used ? bytes : memory.used;
+}
+
 }  // namespace lumiko

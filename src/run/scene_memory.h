@@ -24,4 +24,15 @@ void charge_scene_memory(std::size_t bytes);
 // Back to nothing charged; the budget is read again from the environment (start-up, tests).
 void reset_scene_memory();
 
+// What claim_scene_memory throws when a store would pass the budget; the scene reader reports
+// it as "Scene too large".
+struct Scene_Memory_Exhausted {};
+
+// Charges `bytes` when they fit; otherwise charges nothing and throws Scene_Memory_Exhausted.
+// Called before the store is made, so the peak never passes the budget.
+void claim_scene_memory(std::size_t bytes);
+
+// Gives back bytes charged earlier, when their store is freed (never below nothing charged).
+void release_scene_memory(std::size_t bytes);
+
 }  // namespace lumiko

@@ -79,6 +79,12 @@ void parse_tile(Texture*& tile) {
             return;
         }
         Texture* layers = parse_texture();
+        // A tile of one texture needs no copy: a declared texture stays shared until a
+        // transformation of the checker texture copies it (copy on write).
+        if (tile == nullptr) {
+            tile = layers;
+            continue;
+        }
         if (layers->constant) layers = copy_texture(layers, *parse_state.arena);
         last_layer(layers)->next = tile;
         tile = layers;

@@ -11,6 +11,7 @@
 #include "render/frame.h"
 #include "run/exit_request.h"
 #include "run/options.h"
+#include "run/scene_memory.h"
 #include "scene/parser_framework.h"
 #include "scene/shape_blocks.h"
 #include "scene/tokenizer.h"
@@ -67,20 +68,7 @@ void memory_error(const char* message) {
 
 void scene_error(const char* message) { memory_error(message); }
 
-std::size_t scene_record_limit = std::size_t{1} << 23;
-
-namespace {
-
-// Checked where blocks begin and where declared values are used, so between two checks the
-// arena grows by at most one copy of something already in it.
-void check_scene_size() {
-    if (parse_state.arena->size() > scene_record_limit) scene_error("Scene too large\n");
-}
-
-}  // namespace
-
 Nesting_Guard::Nesting_Guard() {
-    check_scene_size();
     if (++parse_state.nesting > max_nesting) {
         --parse_state.nesting;
         scene_error("Blocks nested too deeply\n");
@@ -182,7 +170,6 @@ int find_constant() {
 }
 
 const Constant& expect_constant(std::initializer_list<int> types) {
-    check_scene_size();
     int slot = find_constant();
     if (slot < 0) undeclared_error();
     const Constant& constant = parse_state.constants[slot];
@@ -309,6 +296,10 @@ void parse_frame(Frame& frame, Scene_Arena& arena) {
         memory_error("Cannot allocate object");
     } catch (const Patch_Storage_Error& error) {
         memory_error(error.message);
+    } catch (const Scene_Memory_Exhausted&) {
+        // A few lines can ask for gigabytes (a composite declared as two copies of itself, again
+        // and again); the reader stops where the next record would pass the budget.
+        scene_error("Scene too large\n");
     }
     if (parse_state.degenerate_triangles) {
         std::fprintf(stderr, "Cannot continue due to degenerate triangles.\n");

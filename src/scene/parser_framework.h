@@ -55,12 +55,6 @@ inline constexpr int max_constants = 250;  // slot 0 unused
 // Blocks nested deeper than this are refused, so hostile input cannot exhaust the stack.
 inline constexpr int max_nesting = 500;
 
-// Every use of a declared value is a deep copy, so a few lines can ask for an exponential number
-// of records (a composite declared as two copies of itself, again and again). Past this many
-// records the reader stops with "Scene too large" rather than run the machine out of memory; a
-// real scene of millions of triangles stays well below it. Tests lower it.
-extern std::size_t scene_record_limit;
-
 struct Parse_State {
     Frame* frame = nullptr;
     Scene_Arena* arena = nullptr;

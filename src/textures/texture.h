@@ -99,15 +99,18 @@ struct Texture {
 Texture* create_texture(Scene_Arena& arena);
 
 // A new list repeating the list at `head` node by node; every copy has constant = 0 and its own
-// transformation. Colours, colour maps, pictures and material lists stay shared. The tile lists
-// of a CHECKER_TEXTURE are copied too, so that moving one use of a checker texture never moves
-// the tiles of another. Returns nullptr for an empty list.
+// transformation. Colours, colour maps, pictures and material lists stay shared, and so do the
+// tile lists of a CHECKER_TEXTURE: they are marked shared (constant = 1), so that moving one use
+// of a checker texture copies its tiles first and never moves the tiles of another. Returns
+// nullptr for an empty list.
 Texture* copy_texture(const Texture* head, Scene_Arena& arena);
 
 // Move the texture list whose head `slot` holds by what its carrier receives. Layers that have
-// nothing to move (plain colour or no pattern, no normal pattern) are skipped without copying;
-// the first shared layer to move is copied together with the layers below it, and `slot` (or
-// the `next` of the layer above) is redirected to the copy.
+// nothing to move (plain colour or no pattern, no normal pattern) stay as they are; when a
+// shared layer (constant = 1) or a layer below it must move, that layer is copied together with
+// the layers below it, and `slot` (or the `next` of the layer above) is redirected to the copy.
+// A layer below a shared one counts as shared. The tiles of a checker texture move with it, by
+// the same rule; a shared list reached twice by one move is copied once and the copy shared.
 void translate_texture(Texture*& slot, const Vector& v, Scene_Arena& arena);
 void rotate_texture(Texture*& slot, const Vector& angles, Scene_Arena& arena);
 void scale_texture(Texture*& slot, const Vector& factors, Scene_Arena& arena);

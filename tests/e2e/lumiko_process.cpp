@@ -2,9 +2,11 @@
 #include "e2e/lumiko_process.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -56,6 +58,12 @@ Run_Result run_lumiko(const Run_Setup& setup) {
             unsetenv(name);
         }
         for (const auto& [name, value] : setup.environment) setenv(name.c_str(), value.c_str(), 1);
+        if (setup.file_size_limit > 0) {
+            const rlimit limit{static_cast<rlim_t>(setup.file_size_limit),
+                               static_cast<rlim_t>(setup.file_size_limit)};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+            std::signal(SIGXFSZ, SIG_IGN);  // an ignored signal stays ignored across exec
+        }
         const int in = open(in_path.c_str(), O_RDONLY);
         const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -68,8 +76,10 @@ Run_Result run_lumiko(const Run_Setup& setup) {
     }
     Run_Result result;
     int wait_status = 0;
-    if (pid > 0 && waitpid(pid, &wait_status, 0) == pid && WIFEXITED(wait_status)) {
-        result.status = WEXITSTATUS(wait_status);
+    rusage usage{};
+    if (pid > 0 && wait4(pid, &wait_status, 0, &usage) == pid) {
+        if (WIFEXITED(wait_status)) result.status = WEXITSTATUS(wait_status);
+        result.peak_kilobytes = usage.ru_maxrss;
     }
     result.out = read_file(out_path);
     result.err = read_file(err_path);

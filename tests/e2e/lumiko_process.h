@@ -14,6 +14,7 @@ struct Run_Result {
     int status = -1;  // exit status; -1 when the process did not exit normally
     std::string out;  // standard output
     std::string err;  // standard error
+    long peak_kilobytes = 0;  // the most memory the process held at once (resident)
 };
 
 struct Run_Setup {
@@ -26,6 +27,9 @@ struct Run_Setup {
     // that no run opens a window or finds another machine than the test asks for, and the
     // caller's environment does not change a run.
     std::vector<std::pair<std::string, std::string>> environment = {};
+    // The largest file the process may write, in bytes (0: no limit). Past it a write fails
+    // (the signal it would raise is ignored).
+    long file_size_limit = 0;
 };
 
 Run_Result run_lumiko(const Run_Setup& setup);

@@ -10,12 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "e2e/golden_scene.h"
 #include "e2e/lumiko_process.h"
 #include "e2e/temp_dir.h"
 
 namespace lumiko {
 namespace {
 
+using testing_support::expect_golden_render;
+using testing_support::Golden_Scene;
 using testing_support::run_lumiko;
 using testing_support::Run_Result;
 using testing_support::Temp_Dir;
@@ -32,48 +35,22 @@ void write_text(const std::filesystem::path& name, const std::string& text) {
     out << text;
 }
 
-struct Golden_Case {
-    const char* scene;  // scenes/<scene>.dat and tests/data/golden/<scene>.tga
-    const char* shows;  // what the reference picture shows
-    friend void PrintTo(const Golden_Case& c, std::ostream* os) { *os << c.scene; }
-};
+class Patch_Field_Scene : public ::testing::TestWithParam<Golden_Scene> {};
 
-class Patch_Field_Scene : public ::testing::TestWithParam<Golden_Case> {};
-
-// Traced at 64 x 48 and compared byte for byte with a reference made by this code and looked at
-// (enlarged) when it was checked in. Remake one, after looking at the new picture, with
-//   lumiko +ft -w64 -h48 +lscenes -iscenes/<scene>.dat -otests/data/golden/<scene>.tga
-TEST_P(Patch_Field_Scene, RendersItsReferencePicture) {
-    const Golden_Case& p = GetParam();
-    Temp_Dir dir;
-    const std::string scenes = (source_dir / "scenes").string();
-    const std::string scene = scenes + "/" + p.scene + ".dat";
-    const Run_Result r =
-        run_lumiko({dir.path(),
-                    {"+ft", "-w64", "-h48", "+l" + scenes, "-i" + scene, "-oout.tga"},
-                    std::nullopt,
-                    ""});
-    ASSERT_EQ(r.status, 0) << r.err;
-    const std::vector<char> made = file_bytes(dir.path() / "out.tga");
-    const std::vector<char> expected =
-        file_bytes(source_dir / "tests" / "data" / "golden" / (std::string(p.scene) + ".tga"));
-    ASSERT_EQ(expected.size(), 18u + 64 * 48 * 3) << "reference picture missing";
-    ASSERT_EQ(made.size(), expected.size()) << p.shows;
-    std::size_t differing = 0;
-    for (std::size_t i = 0; i < made.size(); ++i) differing += made[i] != expected[i] ? 1 : 0;
-    EXPECT_EQ(differing, 0u) << "bytes differ from the reference, which shows " << p.shows;
-}
+TEST_P(Patch_Field_Scene, RendersItsReferencePicture) { expect_golden_render(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(
     Scenes, Patch_Field_Scene,
     ::testing::Values(
-        Golden_Case{"patches",
-                    "five copies of a wavy sheet of four patches on black: red, yellow and green "
-                    "at the back, blue and violet at the front; the violet one smoothly shaded, "
-                    "the others faceted with small highlights"},
-        Golden_Case{"landscape",
-                    "green hills turning brown and grey at their tops, a blue lake winding "
-                    "through the valley between them and filling the foreground"}),
+        Golden_Scene{"patches",
+                     "five copies of a wavy sheet of four patches on black: red, yellow and green "
+                     "at the back, blue and violet at the front; the violet one smoothly shaded, "
+                     "the others faceted with small highlights",
+                     64, 48},
+        Golden_Scene{"landscape",
+                     "green hills turning brown and grey at their tops, a blue lake winding "
+                     "through the valley between them and filling the foreground",
+                     64, 48}),
     [](const auto& info) { return std::string(info.param.scene); });
 
 // A red patch behind the camera, inside a bounding sphere that no primary ray meets, seen in a

@@ -15,12 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "e2e/golden_scene.h"
 #include "e2e/lumiko_process.h"
 #include "e2e/temp_dir.h"
 
 namespace lumiko {
 namespace {
 
+using testing_support::expect_golden_render;
+using testing_support::Golden_Scene;
 using testing_support::run_lumiko;
 using testing_support::Run_Result;
 using testing_support::Temp_Dir;
@@ -33,43 +36,25 @@ std::vector<unsigned char> file_bytes(const std::filesystem::path& name) {
                                       std::istreambuf_iterator<char>());
 }
 
-struct Golden_Case {
-    const char* scene;  // scenes/<scene>.dat and tests/data/golden/<scene>.tga
-    const char* shows;  // what the reference picture shows
-    friend void PrintTo(const Golden_Case& c, std::ostream* os) { *os << c.scene; }
-};
+class Surface_Scene : public ::testing::TestWithParam<Golden_Scene> {};
 
-class Surface_Scene : public ::testing::TestWithParam<Golden_Case> {};
-
-TEST_P(Surface_Scene, RendersItsReferencePicture) {
-    const Golden_Case& p = GetParam();
-    Temp_Dir dir;
-    const std::string scene = (source_dir / "scenes" / (std::string(p.scene) + ".dat")).string();
-    const Run_Result r =
-        run_lumiko({dir.path(), {"+ft", "-w64", "-h48", "-i" + scene, "-oout.tga"}, {}, ""});
-    ASSERT_EQ(r.status, 0) << r.err;
-    const std::vector<unsigned char> made = file_bytes(dir.path() / "out.tga");
-    const std::vector<unsigned char> expected =
-        file_bytes(source_dir / "tests" / "data" / "golden" / (std::string(p.scene) + ".tga"));
-    ASSERT_EQ(expected.size(), 18u + 64 * 48 * 3) << "reference picture missing";
-    ASSERT_EQ(made.size(), expected.size()) << p.shows;
-    std::size_t differing = 0;
-    for (std::size_t i = 0; i < made.size(); ++i) differing += made[i] != expected[i] ? 1 : 0;
-    EXPECT_EQ(differing, 0u) << "bytes differ from the reference, which shows " << p.shows;
-}
+TEST_P(Surface_Scene, RendersItsReferencePicture) { expect_golden_render(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(
     Scenes, Surface_Scene,
     ::testing::Values(
-        Golden_Case{"torus",
-                    "an orange ring lying on a grey-brown floor, linked with a blue ring standing "
-                    "on edge through it, both shiny, black sky"},
-        Golden_Case{"quadrics",
-                    "on a cream floor from left to right a red cylinder, a green cone with its "
-                    "point up and a blue hourglass, each with flat cut ends"},
-        Golden_Case{"mesh",
-                    "two gold octahedra on a cream floor: the left one shaded smoothly like a "
-                    "ball with a highlight, the right one with sharp flat facets"}),
+        Golden_Scene{"torus",
+                     "an orange ring lying on a grey-brown floor, linked with a blue ring standing "
+                     "on edge through it, both shiny, black sky",
+                     64, 48},
+        Golden_Scene{"quadrics",
+                     "on a cream floor from left to right a red cylinder, a green cone with its "
+                     "point up and a blue hourglass, each with flat cut ends",
+                     64, 48},
+        Golden_Scene{"mesh",
+                     "two gold octahedra on a cream floor: the left one shaded smoothly like a "
+                     "ball with a highlight, the right one with sharp flat facets",
+                     64, 48}),
     [](const auto& info) { return std::string(info.param.scene); });
 
 // The same lit ball, once as SPHERE and once as the POLY x² + y² + z² − 1: the two compute in

@@ -14,66 +14,44 @@
 #include <string>
 #include <vector>
 
+#include "e2e/golden_scene.h"
 #include "e2e/lumiko_process.h"
 #include "e2e/temp_dir.h"
 
 namespace lumiko {
 namespace {
 
+using testing_support::expect_golden_render;
+using testing_support::Golden_Scene;
 using testing_support::run_lumiko;
 using testing_support::Run_Result;
 using testing_support::Temp_Dir;
 
 const std::filesystem::path source_dir{LUMIKO_SOURCE_DIR};
 
-std::vector<char> file_bytes(const std::filesystem::path& name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+class Textured_Scene : public ::testing::TestWithParam<Golden_Scene> {};
 
-struct Golden_Case {
-    const char* scene;  // scenes/<scene>.dat and tests/data/golden/<scene>.tga
-    bool antialiased;   // traced with +a
-    const char* shows;  // what the reference picture shows
-    friend void PrintTo(const Golden_Case& c, std::ostream* os) { *os << c.scene; }
-};
-
-class Textured_Scene : public ::testing::TestWithParam<Golden_Case> {};
-
-TEST_P(Textured_Scene, RendersItsReferencePicture) {
-    const Golden_Case& p = GetParam();
-    Temp_Dir dir;
-    const std::string scene = (source_dir / "scenes" / (std::string(p.scene) + ".dat")).string();
-    std::vector<std::string> arguments{"+ft", "-w32", "-h24", "-i" + scene, "-oout.tga"};
-    if (p.antialiased) arguments.push_back("+a");
-    const Run_Result r = run_lumiko({dir.path(), arguments, std::nullopt, ""});
-    ASSERT_EQ(r.status, 0) << r.err;
-
-    const std::vector<char> made = file_bytes(dir.path() / "out.tga");
-    const std::vector<char> expected =
-        file_bytes(source_dir / "tests" / "data" / "golden" / (std::string(p.scene) + ".tga"));
-    ASSERT_EQ(expected.size(), 18u + 32 * 24 * 3) << "reference picture missing";
-    ASSERT_EQ(made.size(), expected.size()) << p.shows;
-    std::size_t differing = 0;
-    for (std::size_t i = 0; i < made.size(); ++i) differing += made[i] != expected[i] ? 1 : 0;
-    EXPECT_EQ(differing, 0u) << "bytes differ from the reference, which shows " << p.shows;
-}
+TEST_P(Textured_Scene, RendersItsReferencePicture) { expect_golden_render(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(
     Scenes, Textured_Scene,
     ::testing::Values(
-        Golden_Case{"marble", false,
-                    "a white marble ball with dark grey veins on a brown floor, black sky"},
-        Golden_Case{"wood", false, "a ball of light brown wood with darker rings, on the floor"},
-        Golden_Case{"granite", false, "a ball speckled in greys, black to near white"},
-        Golden_Case{"agate", false, "a cream ball with orange-brown agate bands"},
-        Golden_Case{"bozo", false, "a blue ball with white cloud patches"},
-        Golden_Case{"checker", true,
-                    "red and cream floor tiles with softened edges, shrinking to a noisy band at "
-                    "the horizon, a grey ball reflecting them at the centre"},
-        Golden_Case{"ripples", false,
-                    "a blue-grey sea under a pale sky, with bright rippled rings toward the "
-                    "lower left where the light glints"}),
+        Golden_Scene{"marble",
+                     "a white marble ball with dark grey veins on a brown floor, black sky"},
+        Golden_Scene{"wood", "a ball of light brown wood with darker rings, on the floor"},
+        Golden_Scene{"granite", "a ball speckled in greys, black to near white"},
+        Golden_Scene{"agate", "a cream ball with orange-brown agate bands"},
+        Golden_Scene{"bozo", "a blue ball with white cloud patches"},
+        Golden_Scene{"checker",
+                     "red and cream floor tiles with softened edges, shrinking to a noisy band at "
+                     "the horizon, a grey ball reflecting them at the centre",
+                     32, 24, "+a"},
+        Golden_Scene{"ripples",
+                     "a blue-grey sea under a pale sky, with bright rippled rings toward the "
+                     "lower left where the light glints"},
+        Golden_Scene{"nested_checker",
+                     "a ball of small red and cream checkers, lit from the upper left; eight "
+                     "levels of checker textures deep, made when every use copied its tiles"}),
     [](const auto& info) { return std::string(info.param.scene); });
 
 // Antialiasing end to end: the 32 x 25 pixels traced (the line above the picture included) and

@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -92,6 +93,10 @@ TEST_F(Keyboard, OnATerminalKeysAreReadUnbufferedAndExtendedKeysGiveTwoCodes) {
     ASSERT_EQ(tcgetattr(slave, &before), 0);
     ASSERT_TRUE(before.c_lflag & ICANON);
 
+    struct sigaction handlers_before[3]{};
+    const int signals[3] = {SIGINT, SIGTERM, SIGHUP};
+    for (int i = 0; i < 3; ++i) sigaction(signals[i], nullptr, &handlers_before[i]);
+
     use_keyboard_descriptor(slave);
     EXPECT_FALSE(key_pressed());
     termios during{};
@@ -121,6 +126,13 @@ TEST_F(Keyboard, OnATerminalKeysAreReadUnbufferedAndExtendedKeysGiveTwoCodes) {
     EXPECT_EQ(after.c_lflag, before.c_lflag);
     EXPECT_EQ(after.c_cc[VMIN], before.c_cc[VMIN]);
     restore_terminal();  // a second call changes nothing
+    // The handlers that put the terminal back on a signal go with the raw mode: a later part
+    // of the run (or the next test) finds the ones it had.
+    for (int i = 0; i < 3; ++i) {
+        struct sigaction now {};
+        sigaction(signals[i], nullptr, &now);
+        EXPECT_EQ(now.sa_handler, handlers_before[i].sa_handler) << "signal " << signals[i];
+    }
 }
 
 }  // namespace

@@ -179,6 +179,21 @@ INSTANTIATE_TEST_SUITE_P(
                   0.16 * std::pow(cos45, 3), 0.08 * std::pow(cos45, 3)}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Two layers, no light: a half-transparent red one over an opaque green one, both all ambient.
+// The top shows half its red; the layer under it gets only what passes the top, (1 - 0) x 0.5.
+TEST_F(Lighting_Test, LayerUnderAHalfTransparentOneGetsTheLightThatPassesIt) {
+    options.quality = 6;
+    Texture* top = coloured_texture({1, 0, 0, 0.5});
+    Texture* under = coloured_texture({0, 1, 0, 0});
+    for (Texture* t : {top, under}) {
+        t->ambient = 1.0;
+        t->diffuse = 0.0;
+    }
+    top->next = under;
+    add_sphere({0, 0, 0}, 1, top);
+    expect_colour(trace_centre(), 0.5, 0.5, 0);
+}
+
 // The dither takes the next value of the one generator the noise tables were drawn from.
 TEST_F(Lighting_Test, RandomnessDrawsTheNextValueOfTheNoiseGenerator) {
     options.quality = 2;

@@ -166,6 +166,18 @@ Ray full_stack(Scene_Arena& arena) {
     return ray;
 }
 
+// The stack holds ten surfaces: filling it, and copying the full stack to another ray, is no
+// error (run outside any catch, so a refusal fails the test).
+TEST_F(Refraction_Test, TenNestedSurfacesFitTheStack) {
+    const Ray ray = full_stack(store());
+    EXPECT_EQ(ray.containing_index, max_containing - 1);
+    Ray copy;
+    copy_containing(copy, ray);
+    EXPECT_EQ(copy.containing_index, max_containing - 1);
+    EXPECT_EQ(copy.containing_textures[max_containing - 1],
+              ray.containing_textures[max_containing - 1]);
+}
+
 TEST_P(Stack_Errors, EndTheRunWithTheirMessage) {
     const Stack_Error_Case& e = GetParam();
     auto [status, err] = run_capturing_stderr([&] { e.call(*this); });

@@ -419,7 +419,8 @@ TEST_P(Continue_Trace, ContinuingACompleteTraceChangesNothing) {
     EXPECT_EQ(contents(whole), expected);
 }
 
-// A file that ends inside a line is reported and left as it is; the trace still runs on.
+// A file that ends inside a line is reported and left as it is; nothing is traced and the run
+// ends as failed.
 TEST_P(Continue_Trace, CutFileIsReportedAndLeftAlone) {
     const std::string whole = name("whole");
     ASSERT_EQ(first_run(whole, 0), -1);
@@ -427,13 +428,11 @@ TEST_P(Continue_Trace, CutFileIsReportedAndLeftAlone) {
     std::filesystem::resize_file(cut_plane, std::filesystem::file_size(cut_plane) - 3);
     const Bytes cut = contents(whole);
 
-    int result = 0;
-    auto [status, err] = run_capturing_stderr([&] { result = continued_run(whole); });
-    EXPECT_EQ(status, -1);
-    EXPECT_EQ(result, -1);
+    auto [status, err] = run_capturing_stderr([&] { continued_run(whole); });
+    EXPECT_EQ(status, 1);
     EXPECT_EQ(err, "Error reading aborted data file\n");
-    EXPECT_EQ(options.start_line, base_height - 1);
-    EXPECT_EQ(trace().statistics.pixels, 8);
+    EXPECT_EQ(trace().statistics.pixels, 0);
+    EXPECT_EQ(driver.output_handle, nullptr);  // closed on the way out
     EXPECT_EQ(contents(whole), cut);
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "geometry/scene_arena.h"
 #include "render/frame.h"
 #include "run/exit_request.h"
+#include "run/scene_memory.h"
 #include "scene/parser_framework.h"
 #include "scene/scene_test_support.h"
 #include "shapes/plane.h"
@@ -230,7 +233,7 @@ TEST_F(Parser_Test, CheckerTextureTilesLayerLaterBlocksOnTop) {
     EXPECT_EQ(t->tile1->ambient, 0.2);
     EXPECT_EQ(t->tile1->next->ambient, 0.1);
     ASSERT_NE(t->tile2, nullptr);
-    EXPECT_EQ(t->tile2->constant, 0);  // an unchanged default tile is a private copy
+    EXPECT_EQ(t->tile2->constant, 1);  // an unchanged default tile is shared, copied on write
 }
 
 TEST_F(Parser_Test, TwentyColourMapEntriesAreAccepted) {
@@ -439,10 +442,13 @@ TEST_F(Parser_Test, ScaleMovesTheTextureOnlyWhenWrittenAfterIt) {
 }
 
 // Every use of a declared value is a deep copy, so each line below doubles the composite: a
-// few lines would ask for more records than any machine holds. The reader stops at its limit.
-TEST_F(Parser_Test, ACopyExplosionStopsAtTheRecordLimit) {
-    const std::size_t saved_limit = scene_record_limit;
-    scene_record_limit = 1000;
+// few lines would ask for more memory than any machine holds. The reader stops before a record
+// would pass the budget (1 MB here), with everything charged still within it.
+TEST_F(Parser_Test, ACopyExplosionStopsAtTheMemoryBudget) {
+    std::optional<std::string> saved;
+    if (const char* old = std::getenv("LUMIKO_SCENE_MEMORY")) saved = old;
+    setenv("LUMIKO_SCENE_MEMORY", "1", 1);
+    reset_scene_memory();
     std::string scene =
         "DECLARE C = COMPOSITE OBJECT " + unit_sphere + " END_OBJECT END_COMPOSITE\n";
     for (int i = 0; i < 40; ++i) {
@@ -451,10 +457,17 @@ TEST_F(Parser_Test, ACopyExplosionStopsAtTheRecordLimit) {
             "END_COMPOSITE\n";
     }
     const int status = parse(scene + "COMPOSITE C END_COMPOSITE\n");
-    scene_record_limit = saved_limit;
+    const std::size_t used = scene_memory_used();
+    if (saved) {
+        setenv("LUMIKO_SCENE_MEMORY", saved->c_str(), 1);
+    } else {
+        unsetenv("LUMIKO_SCENE_MEMORY");
+    }
+    reset_scene_memory();
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(errors, "Error in file s.dat line 8\nScene too large\n");
-    EXPECT_LE(arena.size(), 2100u);
+    EXPECT_EQ(errors, "Error in file s.dat line 9\nScene too large\n");
+    EXPECT_LE(used, 1024u * 1024);
+    EXPECT_GT(used, 1000u * 1024);  // it stopped because the budget was full, not before
 }
 
 // The example scenes shipped in scenes/ must stay readable.

@@ -420,6 +420,7 @@ TEST_F(Patch_Budget_Test, StorageBeyondTheBudgetIsRefusedBeforeItIsMade) {
         p->u_steps = p->v_steps = static_cast<std::int16_t>(c.steps);
         p->flatness = c.flatness;
         p->control_points = flat_net();
+        const std::size_t record_charged = scene_memory_used();  // the patch record itself
         bool refused = false;
         try {
             precompute_patch(*p);
@@ -431,7 +432,7 @@ TEST_F(Patch_Budget_Test, StorageBeyondTheBudgetIsRefusedBeforeItIsMade) {
         if (refused) {
             EXPECT_TRUE(p->Interpolated_Grid.empty());
             EXPECT_EQ(p->node_tree, nullptr);
-            EXPECT_EQ(scene_memory_used(), 0u);
+            EXPECT_EQ(scene_memory_used(), record_charged);
         }
     }
 }

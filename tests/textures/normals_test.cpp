@@ -124,6 +124,55 @@ TEST_F(NormalTest, DentsScaleByTheAmountTimesTheCube) {
     }
 }
 
+// WAVES adds, for each wave source, its distance vector times amount / (f x length) x 0.1 x
+// cycloidal(length x frequency x f + phase), f the source's own frequency; WRINKLES adds amount
+// times the sum over ten octaves of |DNoise(2^k p)| / 2^k. Both then normalise. Exact: the same
+// operations in the same order give the same bits.
+TEST_F(NormalTest, WavesAndWrinklesAddTheirSumsToTheNormal) {
+    const Vector up{0, 1, 0};
+    auto waves_expected = [&](const Texture& t, const Vector& p) {
+        Vector n = up;
+        for (int i = 0; i < wave_source_count; ++i) {
+            const double f = noise_tables.wave_frequencies[i];
+            const Vector& source = noise_tables.wave_sources[i];
+            const Vector d{p.x - source.x, p.y - source.y, p.z - source.z};
+            double q = dot(d, d);
+            if (q == 0.0) q = 1.0;
+            const double len = std::sqrt(q);
+            const double c = cycloidal(len * t.frequency * f + t.phase);
+            n += d * (t.bump_amount / (f * len) * 0.1 * c);
+        }
+        return n / length(n);
+    };
+    auto wrinkles_expected = [&](const Texture& t, const Vector& p) {
+        Vector sum;
+        double scale = 1.0;
+        for (int octave = 0; octave < 10; ++octave, scale *= 2.0) {
+            Vector d;
+            DNoise(d, scale * p.x, scale * p.y, scale * p.z);
+            sum.x += std::fabs(d.x / scale);
+            sum.y += std::fabs(d.y / scale);
+            sum.z += std::fabs(d.z / scale);
+        }
+        const Vector n = up + t.bump_amount * sum;
+        return n / length(n);
+    };
+    Texture waves;
+    waves.normal_pattern = waves_pattern;
+    waves.bump_amount = 0.7;
+    waves.frequency = 2.0;
+    waves.phase = 0.3;
+    Texture wrinkles;
+    wrinkles.normal_pattern = wrinkles_pattern;
+    wrinkles.bump_amount = 0.7;
+    for (int i = 0; i < 50; ++i) {
+        const Vector p{i * 0.173, i * -0.291, i * 0.057 + 0.5};
+        EXPECT_EQ(perturbed(waves, p, up), waves_expected(waves, p)) << "waves, point " << i;
+        EXPECT_EQ(perturbed(wrinkles, p, up), wrinkles_expected(wrinkles, p))
+            << "wrinkles, point " << i;
+    }
+}
+
 TEST_F(NormalTest, PatternMovesWithTheTextureTransformation) {
     const Vector shift{1.5, -2.0, 0.25};
     for (std::int16_t pattern : procedural_patterns) {

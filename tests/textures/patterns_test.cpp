@@ -234,6 +234,35 @@ TEST_F(PatternTest, DefaultColoursAtKnownValues) {
     }
 }
 
+// BOZO without a colour map: white below noise 0.4, green below 0.6, blue below 0.8, red above.
+// Points along a line cross every band; each colour must come with its band.
+TEST_F(PatternTest, BozoDefaultColoursFollowTheNoiseBands) {
+    Texture t;
+    t.pattern = bozo_pattern;
+    const Colour bands[] = {{1, 1, 1, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {1, 0, 0, 0}};
+    bool seen[4] = {};
+    for (int i = 0; i < 400; ++i) {
+        const Vector p{i * 0.137, 0.5 + i * 0.071, 2.0 - i * 0.053};
+        const double v = Noise(p.x, p.y, p.z);
+        const int band = v < 0.4 ? 0 : v < 0.6 ? 1 : v < 0.8 ? 2 : 3;
+        seen[band] = true;
+        expect_colour(evaluate(t, p), bands[band], "noise " + std::to_string(v));
+    }
+    for (int band = 0; band < 4; ++band) EXPECT_TRUE(seen[band]) << "band " << band;
+}
+
+// PAINTED2 with a colour map takes its two colours from the map at 0.1 (odd cells) and 0.9.
+TEST_F(PatternTest, Painted2WithAMapLooksUpItsColoursAtOneTenthAndNineTenths) {
+    Colour_Map map;
+    map.count = 1;
+    map.entries[0] = entry(0.0, 1.0, {0, 0, 0, 0}, {1, 0.5, 0, 1});
+    Texture t;
+    t.pattern = painted2_pattern;
+    t.colour_map = &map;
+    expect_colour(evaluate(t, {0.5, 3.2, 1.5}), {0.1, 0.05, 0, 0.1}, "odd cell");
+    expect_colour(evaluate(t, {0.5, 3.2, 0.5}), {0.9, 0.45, 0, 0.9}, "even cell");
+}
+
 const std::int16_t all_patterns[] = {
     bozo_pattern,     marble_pattern,   wood_pattern,    checker_pattern,
     spotted_pattern,  agate_pattern,    granite_pattern, gradient_pattern,

@@ -162,6 +162,48 @@ TEST_F(Texture_Test, UsesOfOneCheckerTextureMoveTheirOwnTiles) {
     EXPECT_FALSE(tile->transformation.has_value());
 }
 
+// A copy shares the tile lists and marks them shared, so moving the copy copies them first.
+TEST_F(Texture_Test, CopyOfACheckerTextureSharesItsTilesUntilOneMoves) {
+    Texture* original = texture(checker_texture_pattern, 1);
+    Texture* tile = texture(marble_pattern, 0);
+    original->tile1 = tile;
+    Texture* copy = copy_texture(original, arena);
+    EXPECT_EQ(copy->tile1, tile);
+    EXPECT_EQ(tile->constant, 1);
+    translate_texture(copy, {1, 0, 0}, arena);
+    ASSERT_NE(copy->tile1, tile);
+    EXPECT_EQ(moved(copy->tile1, {0, 0, 0}), (Vector{1, 0, 0}));
+    EXPECT_FALSE(tile->transformation.has_value());
+    EXPECT_EQ(original->tile1, tile);
+}
+
+// Checker textures whose two tiles are the level below, 12 levels deep: one move copies each
+// level once (not 2^12 times), moves it once, and both tiles of a level share the moved copy.
+TEST_F(Texture_Test, ATileReachedTwiceInOneMoveIsCopiedOnceAndShared) {
+    Texture* bottom = texture(marble_pattern, 1);
+    Texture* level = bottom;
+    for (int i = 0; i < 12; ++i) {
+        Texture* above = texture(checker_texture_pattern, 1);
+        above->tile1 = above->tile2 = level;
+        level = above;
+    }
+    std::size_t records = arena.size();
+    Texture* slot = level;
+    for (const Vector& step : {Vector{1, 0, 0}, Vector{0, 2, 0}}) {
+        translate_texture(slot, step, arena);
+        EXPECT_LE(arena.size() - records, 13u);
+        records = arena.size();
+    }
+    const Texture* t = slot;
+    for (int i = 0; i < 12; ++i) {
+        ASSERT_EQ(t->tile1, t->tile2);
+        t = t->tile1;
+    }
+    EXPECT_EQ(t->pattern, marble_pattern);
+    EXPECT_EQ(moved(t, {0, 0, 0}), (Vector{1, 2, 0}));
+    EXPECT_FALSE(bottom->transformation.has_value());
+}
+
 TEST_F(Texture_Test, MaterialMapListKeepsItsPlacement) {
     Texture* map = texture(material_map_pattern, 0);
     Texture* listed = texture(marble_pattern, 0);
