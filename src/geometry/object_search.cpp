@@ -154,9 +154,9 @@ void Object_Search::find_candidates(const Ray& ray, std::vector<std::uint32_t>& 
     }
     if (!nodes_.empty()) {
         const Box_Ray box_ray = make_box_ray(ray);
-        // The stack holds one path of the tree and the siblings beside it: at most 40 levels
-        // split by cost, then halving levels, well under 64 for any list that fits in memory.
-        std::array<std::uint32_t, 64> stack;
+        // The stack holds one path of the tree and a sibling beside each node on it: at most 40
+        // levels split by cost, then levels that halve, 32 at most for a 32-bit count.
+        std::array<std::uint32_t, 80> stack;
         int top = 0;
         // Only nodes whose box the ray meets are pushed: the children are tested together.
         if (ray_meets_box(box_ray, nodes_[0].box)) stack[top++] = 0;
