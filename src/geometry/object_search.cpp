@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 
+#include <emmintrin.h>
+
 #include "geometry/object.h"
 
 namespace lumiko {
@@ -12,8 +14,9 @@ namespace {
 
 thread_local std::vector<std::uint32_t> candidate_scratch;
 
-// Leaves hold this many objects at most.
-constexpr std::uint32_t leaf_size = 4;
+// Leaves hold this many objects at most: one, so that every item is tested beside its sibling
+// in one pair test.
+constexpr std::uint32_t leaf_size = 1;
 constexpr int max_sah_depth = 40;
 
 Vector box_centre(const Bounding_Box& box) { return 0.5 * (box.lower + box.upper); }
@@ -43,7 +46,50 @@ Object_Search::Object_Search(Object* head, bool shadow_prefixes) {
         nodes_.reserve(2 * items_.size());
         nodes_.emplace_back();
         build(0, 0, static_cast<std::uint32_t>(items_.size()), 0);
+        search_items_.reserve(items_.size());
+        for (const Item& item : items_) {
+            search_items_.push_back({{{item.box.lower.x, item.box.lower.y, item.box.lower.z},
+                                      {item.box.upper.x, item.box.upper.y, item.box.upper.z}},
+                                     item.position});
+        }
+        const Bounding_Box& box = nodes_[0].box;
+        root_box_ = {{{box.lower.x, box.lower.y, box.lower.z}, {box.upper.x, box.upper.y, box.upper.z}}, 0};
+        if (nodes_[0].item_count != 0) {
+            root_first_ = nodes_[0].first_item;
+            root_count_ = nodes_[0].item_count;
+        } else {
+            pairs_.reserve(nodes_.size() / 2);
+            root_first_ = flatten(nodes_, 0);
+        }
+        has_tree_ = true;
+        std::vector<Node>().swap(nodes_);
+        std::vector<Item>().swap(items_);
     }
+}
+
+// Copies the inner node `index` and, first, every inner node below it into pairs_; returns
+// where it went.
+std::uint32_t Object_Search::flatten(const std::vector<Node>& nodes, std::uint32_t index) {
+    const std::uint32_t at = static_cast<std::uint32_t>(pairs_.size());
+    pairs_.emplace_back();
+    for (std::uint32_t c = 0; c < 2; ++c) {
+        const Node& child = nodes[nodes[index].first_item + c];
+        const double bounds[2][3] = {{child.box.lower.x, child.box.lower.y, child.box.lower.z},
+                                     {child.box.upper.x, child.box.upper.y, child.box.upper.z}};
+        for (int side = 0; side < 2; ++side) {
+            for (int axis = 0; axis < 3; ++axis) pairs_[at].bounds[side][axis][c] = bounds[side][axis];
+        }
+        // Read the child's items before recursing: pairs_ may move.
+        if (child.item_count != 0) {
+            pairs_[at].first[c] = child.first_item;
+            pairs_[at].count[c] = child.item_count;
+        } else {
+            const std::uint32_t below = flatten(nodes, nodes[index].first_item + c);
+            pairs_[at].first[c] = below;
+            pairs_[at].count[c] = 0;
+        }
+    }
+    return at;
 }
 
 // Fills node `index` with items begin ... end − 1 and builds its children.
@@ -146,30 +192,102 @@ std::uint32_t Object_Search::position_of(const Object* object) const {
     return p < objects_.size() && objects_[p] == object ? p : size();
 }
 
+namespace {
+
+// A ray prepared for slab tests: for each axis the side of a box the ray enters by (the upper
+// one when the direction is negative), so that no test needs a minimum or maximum per axis.
+struct Slab_Ray {
+    __m128d origin[3];
+    __m128d inverse[3];
+    double o[3];
+    double inv[3];
+    int near_side[3];
+};
+
+Slab_Ray make_slab_ray(const Ray& ray) {
+    Slab_Ray r;
+    const double o[3] = {ray.initial.x, ray.initial.y, ray.initial.z};
+    const double d[3] = {ray.direction.x, ray.direction.y, ray.direction.z};
+    for (int axis = 0; axis < 3; ++axis) {
+        r.o[axis] = o[axis];
+        r.inv[axis] = 1.0 / d[axis];
+        r.near_side[axis] = std::signbit(r.inv[axis]) ? 1 : 0;
+        r.origin[axis] = _mm_set1_pd(r.o[axis]);
+        r.inverse[axis] = _mm_set1_pd(r.inv[axis]);
+    }
+    return r;
+}
+
+// Whether the ray, from its origin on, meets the box bounds[side][axis]. Boxes are padded, so a
+// ray grazing a face (where a zero direction component can make a slab bound not a number) is
+// far from the shape inside and either answer is right.
+inline bool slab_meets(const Slab_Ray& r, const double (&bounds)[2][3]) {
+    double near = 0.0;
+    double far = INFINITY;
+    for (int axis = 0; axis < 3; ++axis) {
+        const double t_near = (bounds[r.near_side[axis]][axis] - r.o[axis]) * r.inv[axis];
+        const double t_far = (bounds[1 - r.near_side[axis]][axis] - r.o[axis]) * r.inv[axis];
+        near = t_near > near ? t_near : near;
+        far = t_far < far ? t_far : far;
+    }
+    return near <= far;
+}
+
+// The same test of both boxes of a pair at once: bit c of the result is child c's answer.
+inline int slab_meets_pair(const Slab_Ray& r, const double (&bounds)[2][3][2]) {
+    __m128d near = _mm_setzero_pd();
+    __m128d far = _mm_set1_pd(INFINITY);
+    for (int axis = 0; axis < 3; ++axis) {
+        const __m128d lower = _mm_load_pd(bounds[r.near_side[axis]][axis]);
+        const __m128d upper = _mm_load_pd(bounds[1 - r.near_side[axis]][axis]);
+        near = _mm_max_pd(_mm_mul_pd(_mm_sub_pd(lower, r.origin[axis]), r.inverse[axis]), near);
+        far = _mm_min_pd(_mm_mul_pd(_mm_sub_pd(upper, r.origin[axis]), r.inverse[axis]), far);
+    }
+    return _mm_movemask_pd(_mm_cmple_pd(near, far));
+}
+
+}  // namespace
+
 void Object_Search::find_candidates(const Ray& ray, std::vector<std::uint32_t>& out) const {
     const std::size_t start = out.size();
     if (!box_test_possible(ray)) {
         for (std::uint32_t i = 0; i < objects_.size(); ++i) out.push_back(i);
         return;
     }
-    if (!nodes_.empty()) {
-        const Box_Ray box_ray = make_box_ray(ray);
-        // The stack holds one path of the tree and a sibling beside each node on it: at most 40
-        // levels split by cost, then levels that halve, 32 at most for a 32-bit count.
-        std::array<std::uint32_t, 80> stack;
-        int top = 0;
-        // Only nodes whose box the ray meets are pushed: the children are tested together.
-        if (ray_meets_box(box_ray, nodes_[0].box)) stack[top++] = 0;
-        while (top > 0) {
-            const Node& node = nodes_[stack[--top]];
-            if (node.item_count == 0) {
-                const std::uint32_t left = node.first_item;
-                if (ray_meets_box(box_ray, nodes_[left + 1].box)) stack[top++] = left + 1;
-                if (ray_meets_box(box_ray, nodes_[left].box)) stack[top++] = left;
-                continue;
+    if (has_tree_) {
+        const Slab_Ray r = make_slab_ray(ray);
+        // A leaf's box is the union of its items' boxes, the very box of a single item.
+        const auto take_leaf = [&](std::uint32_t first, std::uint32_t count) {
+            if (count == 1) {
+                out.push_back(search_items_[first].position);
+                return;
             }
-            for (std::uint32_t i = node.first_item; i < node.first_item + node.item_count; ++i) {
-                if (ray_meets_box(box_ray, items_[i].box)) out.push_back(items_[i].position);
+            for (std::uint32_t i = first; i < first + count; ++i) {
+                if (slab_meets(r, search_items_[i].bounds)) out.push_back(search_items_[i].position);
+            }
+        };
+        if (slab_meets(r, root_box_.bounds)) {
+            if (root_count_ != 0) {
+                take_leaf(root_first_, root_count_);
+            } else {
+                // The stack holds one path of the tree and a sibling beside each node on it: at
+                // most 40 levels split by cost, then levels that halve, 32 at most for a 32-bit
+                // count.
+                std::array<std::uint32_t, 80> stack;
+                int top = 0;
+                stack[top++] = root_first_;
+                while (top > 0) {
+                    const Pair_Node& node = pairs_[stack[--top]];
+                    const int hits = slab_meets_pair(r, node.bounds);
+                    for (int c = 1; c >= 0; --c) {
+                        if ((hits >> c & 1) == 0) continue;
+                        if (node.count[c] != 0) {
+                            take_leaf(node.first[c], node.count[c]);
+                        } else {
+                            stack[top++] = node.first[c];
+                        }
+                    }
+                }
             }
         }
     }
