@@ -3,6 +3,7 @@
 #include "platform/pc_video.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -91,7 +92,8 @@ TEST_F(Pc_Video, TheScreenIsReadThroughTheDacAndSavedAsAPpm) {
     EXPECT_EQ(screen.rgb[at + 2], 4);
     EXPECT_EQ(screen.rgb[0] + screen.rgb[1] + screen.rgb[2], 0);
 
-    const auto path = std::filesystem::temp_directory_path() / "lumiko-pc-video-test.ppm";
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("lumiko-pc-video-test-" + std::to_string(getpid()) + ".ppm");
     ASSERT_TRUE(write_ppm(path.string(), screen));
     const std::string bytes = read_file(path);
     const std::string header = "P6\n320 200\n255\n";
@@ -103,7 +105,8 @@ TEST_F(Pc_Video, TheScreenIsReadThroughTheDacAndSavedAsAPpm) {
 }
 
 TEST_F(Pc_Video, GoingBackToTextModeSavesTheScreenshotNamedInTheEnvironment) {
-    const auto path = std::filesystem::temp_directory_path() / "lumiko-screenshot-test.ppm";
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("lumiko-screenshot-test-" + std::to_string(getpid()) + ".ppm");
     std::filesystem::remove(path);
     const test::Scoped_Environment screenshot("LUMIKO_SCREENSHOT", path.string());
     build_video_machine(Video_Machine_Config{});

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -22,7 +23,9 @@ class Scene_Files : public ::testing::Test {
         for (char& c : name) {
             if (c == '/') c = '_';
         }
-        folder = std::filesystem::temp_directory_path() / ("lumiko_" + name);
+        // The process number keeps two test runs at once (two build folders) apart.
+        folder = std::filesystem::temp_directory_path() /
+                 ("lumiko_" + name + "_" + std::to_string(getpid()));
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         options.library_directories = {folder.string()};
