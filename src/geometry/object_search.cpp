@@ -46,50 +46,21 @@ Object_Search::Object_Search(Object* head, bool shadow_prefixes) {
         nodes_.reserve(2 * items_.size());
         nodes_.emplace_back();
         build(0, 0, static_cast<std::uint32_t>(items_.size()), 0);
-        search_items_.reserve(items_.size());
-        for (const Item& item : items_) {
-            search_items_.push_back({{{item.box.lower.x, item.box.lower.y, item.box.lower.z},
-                                      {item.box.upper.x, item.box.upper.y, item.box.upper.z}},
-                                     item.position});
+        // Leaves hold one object each.
+        pairs_.reserve(items_.size());
+        pairs_.emplace_back();
+        set_child(0, 0, nodes_[0].box, 0);
+        // Child 1 is an empty box, which no ray meets: its slabs are +∞ on the near side and
+        // −∞ on the far side.
+        for (int axis = 0; axis < 3; ++axis) {
+            pairs_[0].bounds[0][axis][1] = INFINITY;
+            pairs_[0].bounds[1][axis][1] = -INFINITY;
         }
-        const Bounding_Box& box = nodes_[0].box;
-        root_box_ = {{{box.lower.x, box.lower.y, box.lower.z}, {box.upper.x, box.upper.y, box.upper.z}}, 0};
-        if (nodes_[0].item_count != 0) {
-            root_first_ = nodes_[0].first_item;
-            root_count_ = nodes_[0].item_count;
-        } else {
-            pairs_.reserve(nodes_.size() / 2);
-            root_first_ = flatten(nodes_, 0);
-        }
-        has_tree_ = true;
+        pairs_[0].child[1] = 0;
+        pairs_[0].is_object[1] = 1;
         std::vector<Node>().swap(nodes_);
         std::vector<Item>().swap(items_);
     }
-}
-
-// Copies the inner node `index` and, first, every inner node below it into pairs_; returns
-// where it went.
-std::uint32_t Object_Search::flatten(const std::vector<Node>& nodes, std::uint32_t index) {
-    const std::uint32_t at = static_cast<std::uint32_t>(pairs_.size());
-    pairs_.emplace_back();
-    for (std::uint32_t c = 0; c < 2; ++c) {
-        const Node& child = nodes[nodes[index].first_item + c];
-        const double bounds[2][3] = {{child.box.lower.x, child.box.lower.y, child.box.lower.z},
-                                     {child.box.upper.x, child.box.upper.y, child.box.upper.z}};
-        for (int side = 0; side < 2; ++side) {
-            for (int axis = 0; axis < 3; ++axis) pairs_[at].bounds[side][axis][c] = bounds[side][axis];
-        }
-        // Read the child's items before recursing: pairs_ may move.
-        if (child.item_count != 0) {
-            pairs_[at].first[c] = child.first_item;
-            pairs_[at].count[c] = child.item_count;
-        } else {
-            const std::uint32_t below = flatten(nodes, nodes[index].first_item + c);
-            pairs_[at].first[c] = below;
-            pairs_[at].count[c] = 0;
-        }
-    }
-    return at;
 }
 
 // Fills node `index` with items begin ... end − 1 and builds its children.
@@ -118,6 +89,33 @@ void Object_Search::build(std::uint32_t index, std::uint32_t begin, std::uint32_
     nodes_[index].item_count = 0;
     build(children, begin, middle, depth + 1);
     build(children + 1, middle, end, depth + 1);
+}
+
+// Makes child c of pairs_[at] the node `node` of the tree as built, with its box.
+void Object_Search::set_child(std::uint32_t at, int c, const Bounding_Box& box, std::uint32_t node) {
+    const double bounds[2][3] = {{box.lower.x, box.lower.y, box.lower.z},
+                                 {box.upper.x, box.upper.y, box.upper.z}};
+    for (int side = 0; side < 2; ++side) {
+        for (int axis = 0; axis < 3; ++axis) pairs_[at].bounds[side][axis][c] = bounds[side][axis];
+    }
+    if (nodes_[node].item_count != 0) {
+        pairs_[at].child[c] = items_[nodes_[node].first_item].position;
+        pairs_[at].is_object[c] = 1;
+    } else {
+        const std::uint32_t below = flatten(node);
+        pairs_[at].child[c] = below;
+        pairs_[at].is_object[c] = 0;
+    }
+}
+
+// Copies the inner node `node` and every inner node below it into pairs_; returns where it went.
+std::uint32_t Object_Search::flatten(std::uint32_t node) {
+    const std::uint32_t at = static_cast<std::uint32_t>(pairs_.size());
+    pairs_.emplace_back();
+    const std::uint32_t left = nodes_[node].first_item;
+    set_child(at, 0, nodes_[left].box, left);
+    set_child(at, 1, nodes_[left + 1].box, left + 1);
+    return at;
 }
 
 static double box_area(const Bounding_Box& box) {
@@ -218,22 +216,9 @@ Slab_Ray make_slab_ray(const Ray& ray) {
     return r;
 }
 
-// Whether the ray, from its origin on, meets the box bounds[side][axis]. Boxes are padded, so a
-// ray grazing a face (where a zero direction component can make a slab bound not a number) is
-// far from the shape inside and either answer is right.
-inline bool slab_meets(const Slab_Ray& r, const double (&bounds)[2][3]) {
-    double near = 0.0;
-    double far = INFINITY;
-    for (int axis = 0; axis < 3; ++axis) {
-        const double t_near = (bounds[r.near_side[axis]][axis] - r.o[axis]) * r.inv[axis];
-        const double t_far = (bounds[1 - r.near_side[axis]][axis] - r.o[axis]) * r.inv[axis];
-        near = t_near > near ? t_near : near;
-        far = t_far < far ? t_far : far;
-    }
-    return near <= far;
-}
-
-// The same test of both boxes of a pair at once: bit c of the result is child c's answer.
+// Whether the ray, from its origin on, meets each box of a pair: bit c of the result is child
+// c's answer. Boxes are padded, so a ray grazing a face (where a zero direction component can
+// make a slab bound not a number) is far from the shape inside and either answer is right.
 inline int slab_meets_pair(const Slab_Ray& r, const double (&bounds)[2][3][2]) {
     __m128d near = _mm_setzero_pd();
     __m128d far = _mm_set1_pd(INFINITY);
@@ -254,39 +239,28 @@ void Object_Search::find_candidates(const Ray& ray, std::vector<std::uint32_t>& 
         for (std::uint32_t i = 0; i < objects_.size(); ++i) out.push_back(i);
         return;
     }
-    if (has_tree_) {
+    if (!pairs_.empty()) {
         const Slab_Ray r = make_slab_ray(ray);
-        // A leaf's box is the union of its items' boxes, the very box of a single item.
-        const auto take_leaf = [&](std::uint32_t first, std::uint32_t count) {
-            if (count == 1) {
-                out.push_back(search_items_[first].position);
-                return;
+        // The stack holds one path of the tree and a sibling beside each node on it: at most 40
+        // levels split by cost, then levels that halve, 32 at most for a 32-bit count.
+        std::array<std::uint32_t, 80> stack;
+        int top = 0;
+        stack[top++] = 0;
+        while (top > 0) {
+            const Pair_Node& node = pairs_[stack[--top]];
+            const int hits = slab_meets_pair(r, node.bounds);
+            if (hits & 1) {
+                if (node.is_object[0] != 0) {
+                    out.push_back(node.child[0]);
+                } else {
+                    stack[top++] = node.child[0];
+                }
             }
-            for (std::uint32_t i = first; i < first + count; ++i) {
-                if (slab_meets(r, search_items_[i].bounds)) out.push_back(search_items_[i].position);
-            }
-        };
-        if (slab_meets(r, root_box_.bounds)) {
-            if (root_count_ != 0) {
-                take_leaf(root_first_, root_count_);
-            } else {
-                // The stack holds one path of the tree and a sibling beside each node on it: at
-                // most 40 levels split by cost, then levels that halve, 32 at most for a 32-bit
-                // count.
-                std::array<std::uint32_t, 80> stack;
-                int top = 0;
-                stack[top++] = root_first_;
-                while (top > 0) {
-                    const Pair_Node& node = pairs_[stack[--top]];
-                    const int hits = slab_meets_pair(r, node.bounds);
-                    for (int c = 1; c >= 0; --c) {
-                        if ((hits >> c & 1) == 0) continue;
-                        if (node.count[c] != 0) {
-                            take_leaf(node.first[c], node.count[c]);
-                        } else {
-                            stack[top++] = node.first[c];
-                        }
-                    }
+            if (hits & 2) {
+                if (node.is_object[1] != 0) {
+                    out.push_back(node.child[1]);
+                } else {
+                    stack[top++] = node.child[1];
                 }
             }
         }

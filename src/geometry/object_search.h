@@ -50,22 +50,18 @@ class Object_Search {
 
     // What the search walks: an inner node of the tree holding both children's boxes side by
     // side, so that one pair of vector operations tests both. bounds[side][axis][child], side 0
-    // the lower corner; a child with count 0 is the inner node pairs_[first], otherwise the leaf
-    // of items first ... first + count − 1.
+    // the lower corner. Child c is the object at list position child[c] when is_object[c],
+    // otherwise the node pairs_[child[c]]. pairs_[0] holds the whole tree as child 0 beside an
+    // empty box.
     struct alignas(16) Pair_Node {
         double bounds[2][3][2];
-        std::uint32_t first[2];
-        std::uint32_t count[2];
-    };
-    // A leaf item's box as bounds[side][axis], for a slab test that picks sides by the signs of
-    // the ray's direction.
-    struct Search_Item {
-        double bounds[2][3];
-        std::uint32_t position;
+        std::uint32_t child[2];
+        std::uint32_t is_object[2];
     };
 
     void build(std::uint32_t index, std::uint32_t begin, std::uint32_t end, int depth);
-    std::uint32_t flatten(const std::vector<Node>& nodes, std::uint32_t index);
+    void set_child(std::uint32_t at, int c, const Bounding_Box& box, std::uint32_t node);
+    std::uint32_t flatten(std::uint32_t node);
     std::uint32_t split(std::uint32_t begin, std::uint32_t end, const Bounding_Box& centres,
                         bool by_cost);
 
@@ -76,12 +72,7 @@ class Object_Search {
     std::vector<std::uint32_t> unboxed_;  // positions of objects without a box
     std::vector<Item> items_;      // in leaf order; used while building
     std::vector<Node> nodes_;      // the tree as built; emptied once flattened
-    std::vector<Search_Item> search_items_;
-    std::vector<Pair_Node> pairs_;
-    bool has_tree_ = false;
-    Search_Item root_box_{};       // the box around every boxed object
-    std::uint32_t root_first_ = 0;  // the root as a child: see Pair_Node
-    std::uint32_t root_count_ = 0;
+    std::vector<Pair_Node> pairs_;  // empty when no object has a box
 };
 
 // The calling thread's scratch list of candidate positions. Searches nest (a composite inside
