@@ -3,10 +3,15 @@
 #include "scene/tokenizer.h"
 
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
+#include <string>
+#include <system_error>
+#include <unordered_map>
 #include <vector>
 
 #include "run/exit_request.h"
@@ -33,6 +38,8 @@ struct Data_File {
     std::FILE* file = nullptr;
     std::string filename;
     int line_number = 0;
+    // The character given back last, read again before the file; EOF when there is none.
+    int pushed_back = EOF;
 };
 
 struct Tokenizer_State {
@@ -55,10 +62,23 @@ Data_File& current_file() { return state.include_stack[state.include_depth]; }
     throw Exit_Request{1};
 }
 
-int read_char() { return std::getc(current_file().file); }
+int read_char() {
+    Data_File& file = current_file();
+    if (file.pushed_back != EOF) {
+        const int c = file.pushed_back;
+        file.pushed_back = EOF;
+        return c;
+    }
+    return std::getc(file.file);
+}
 
+// Characters given back come again in the reverse order; a second one while one is held sends
+// the held one back to the file, behind it.
 void push_back(int c) {
-    if (c != EOF) std::ungetc(c, current_file().file);
+    if (c == EOF) return;
+    Data_File& file = current_file();
+    if (file.pushed_back != EOF) std::ungetc(file.pushed_back, file.file);
+    file.pushed_back = c;
 }
 
 void count_newline(int c) {
@@ -185,7 +205,15 @@ void read_number() {
     append_char('\0');
     make_token(FLOAT_TOKEN);
     // The longest leading part that reads as a number: "1e" is 1, "2.5e-" is 2.5.
-    token.token_float = std::strtod(state.string_buffer, nullptr);
+    // std::from_chars reads the same numbers, correctly rounded as strtod does, at a fraction of
+    // the cost; what it refuses (a value out of range) is left to strtod.
+    const char* end = state.string_buffer + std::strlen(state.string_buffer);
+    double value = 0.0;
+    if (std::from_chars(state.string_buffer, end, value).ec == std::errc{}) {
+        token.token_float = value;
+    } else {
+        token.token_float = std::strtod(state.string_buffer, nullptr);
+    }
 }
 
 // The names of token kinds are in the table for messages only; as words they are identifiers.
@@ -194,28 +222,35 @@ bool names_token_kind(std::int16_t id) {
            id == STRING_TOKEN;
 }
 
-// The reserved words grouped by their first character in upper case, each group in table order,
-// so that a lookup compares a word only with the words that can match it and still finds the
-// first match of the whole table (a large mesh reads hundreds of thousands of words).
+// The reserved words by their exact text and by their text in upper case, each keeping the
+// first entry of the table with that text, so that a lookup finds the first match of the whole
+// table in one step (a large mesh reads hundreds of thousands of words).
 struct Reserved_Word_Index {
-    std::array<std::vector<const Reserved_Word*>, 256> by_first_character;
+    std::unordered_map<std::string, std::int16_t> exact;
+    std::unordered_map<std::string, std::int16_t> folded;
     Reserved_Word_Index() {
         for (const Reserved_Word& entry : reserved_words) {
             if (names_token_kind(entry.token_id)) continue;
-            by_first_character[static_cast<unsigned char>(to_upper(entry.text[0]))].push_back(
-                &entry);
+            std::string text = entry.text;
+            exact.emplace(text, entry.token_id);
+            for (char& c : text) c = to_upper(c);
+            folded.emplace(text, entry.token_id);
         }
     }
 };
 
 int find_reserved(const char* word) {
     static const Reserved_Word_Index index;
-    bool ignore_case = options.case_mode != case_sensitive;
-    for (const Reserved_Word* entry :
-         index.by_first_character[static_cast<unsigned char>(to_upper(word[0]))]) {
-        if (same_text(word, entry->text, ignore_case)) return entry->token_id;
+    // Reused, so that looking up words allocates nothing once it has grown.
+    static std::string key;
+    key.assign(word);
+    const bool ignore_case = options.case_mode != case_sensitive;
+    if (ignore_case) {
+        for (char& c : key) c = to_upper(c);
     }
-    return -1;
+    const auto& words = ignore_case ? index.folded : index.exact;
+    const auto found = words.find(key);
+    return found == words.end() ? -1 : found->second;
 }
 
 int find_symbol(const char* word) {
@@ -359,6 +394,7 @@ void open_include_file() {
         fatal("Out of memory opening include file: %s\n", state.string_buffer);
     }
     included.line_number = 0;
+    included.pushed_back = EOF;
     included.file = open_with_library_path(included.filename, "r");
     if (included.file == nullptr) fatal("Cannot open include file: %s\n", state.string_buffer);
     ++state.include_depth;
