@@ -21,6 +21,15 @@ constexpr int max_sah_depth = 40;
 
 Vector box_centre(const Bounding_Box& box) { return 0.5 * (box.lower + box.upper); }
 
+// box_union for the finite boxes of the hierarchy, with plain comparisons (std::fmin and
+// std::fmax are calls, and building over a large mesh makes millions of unions).
+Bounding_Box join(const Bounding_Box& a, const Bounding_Box& b) {
+    const auto smaller = [](double x, double y) { return x < y ? x : y; };
+    const auto larger = [](double x, double y) { return x > y ? x : y; };
+    return {{smaller(a.lower.x, b.lower.x), smaller(a.lower.y, b.lower.y), smaller(a.lower.z, b.lower.z)},
+            {larger(a.upper.x, b.upper.x), larger(a.upper.y, b.upper.y), larger(a.upper.z, b.upper.z)}};
+}
+
 double axis_value(const Vector& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
 
 }  // namespace
@@ -69,9 +78,9 @@ void Object_Search::build(std::uint32_t index, std::uint32_t begin, std::uint32_
     Bounding_Box box = items_[begin].box;
     Bounding_Box centres{box_centre(box), box_centre(box)};
     for (std::uint32_t i = begin + 1; i < end; ++i) {
-        box = box_union(box, items_[i].box);
+        box = join(box, items_[i].box);
         const Vector c = box_centre(items_[i].box);
-        centres = box_union(centres, {c, c});
+        centres = join(centres, {c, c});
     }
     nodes_[index].box = box;
     if (end - begin <= leaf_size) {
@@ -147,7 +156,7 @@ std::uint32_t Object_Search::split(std::uint32_t begin, std::uint32_t end,
         };
         for (std::uint32_t i = begin; i < end; ++i) {
             const int b = bin_of(items_[i]);
-            bin_boxes[b] = bin_counts[b] == 0 ? items_[i].box : box_union(bin_boxes[b], items_[i].box);
+            bin_boxes[b] = bin_counts[b] == 0 ? items_[i].box : join(bin_boxes[b], items_[i].box);
             ++bin_counts[b];
         }
         // Costs of the splits after bin k, from the left and from the right.
@@ -155,7 +164,7 @@ std::uint32_t Object_Search::split(std::uint32_t begin, std::uint32_t end,
         Bounding_Box running{};
         std::uint32_t count = 0;
         for (int k = 0; k < bins - 1; ++k) {
-            if (bin_counts[k] != 0) running = count == 0 ? bin_boxes[k] : box_union(running, bin_boxes[k]);
+            if (bin_counts[k] != 0) running = count == 0 ? bin_boxes[k] : join(running, bin_boxes[k]);
             count += bin_counts[k];
             left_cost[k] = count == 0 ? 0.0 : box_area(running) * count;
         }
@@ -163,7 +172,7 @@ std::uint32_t Object_Search::split(std::uint32_t begin, std::uint32_t end,
         int best = -1;
         count = 0;
         for (int k = bins - 1; k > 0; --k) {
-            if (bin_counts[k] != 0) running = count == 0 ? bin_boxes[k] : box_union(running, bin_boxes[k]);
+            if (bin_counts[k] != 0) running = count == 0 ? bin_boxes[k] : join(running, bin_boxes[k]);
             count += bin_counts[k];
             const std::uint32_t left_count = (end - begin) - count;
             if (count == 0 || left_count == 0) continue;
