@@ -69,7 +69,8 @@ int read_char() {
         file.pushed_back = EOF;
         return c;
     }
-    return std::getc(file.file);
+    // The reader is the only user of the file, on one thread: no locking needed per character.
+    return getc_unlocked(file.file);
 }
 
 // Characters given back come again in the reverse order; a second one while one is held sends
