@@ -254,24 +254,27 @@ void Object_Search::find_candidates(const Ray& ray, std::vector<std::uint32_t>& 
         // levels split by cost, then levels that halve, 32 at most for a 32-bit count.
         std::array<std::uint32_t, 80> stack;
         int top = 0;
-        stack[top++] = 0;
-        while (top > 0) {
-            const Pair_Node& node = pairs_[stack[--top]];
+        std::uint32_t current = 0;
+        // Walks down from `current`, going on with one child met and keeping the other on the
+        // stack; takes the next node from the stack where neither child is a node met.
+        for (;;) {
+            const Pair_Node& node = pairs_[current];
             const int hits = slab_meets_pair(r, node.bounds);
-            if (hits & 1) {
-                if (node.is_object[0] != 0) {
-                    out.push_back(node.child[0]);
+            bool descend = false;
+            for (int c = 0; c < 2; ++c) {
+                if ((hits >> c & 1) == 0) continue;
+                if (node.is_object[c] != 0) {
+                    out.push_back(node.child[c]);
+                } else if (!descend) {
+                    current = node.child[c];
+                    descend = true;
                 } else {
-                    stack[top++] = node.child[0];
+                    stack[top++] = node.child[c];
                 }
             }
-            if (hits & 2) {
-                if (node.is_object[1] != 0) {
-                    out.push_back(node.child[1]);
-                } else {
-                    stack[top++] = node.child[1];
-                }
-            }
+            if (descend) continue;
+            if (top == 0) break;
+            current = stack[--top];
         }
     }
     out.insert(out.end(), unboxed_.begin(), unboxed_.end());
