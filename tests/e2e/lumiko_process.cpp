@@ -25,6 +25,22 @@ std::string read_file(const std::filesystem::path& path) {
 
 }  // namespace
 
+// The statistics' trace time depends on the clock: a render of a few milliseconds that crosses a
+// second boundary already reports one second. It is left out, so that tests can compare the
+// rest of standard output exactly.
+std::string without_time_line(const std::string& text) {
+    std::string kept;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end + 1;
+        if (text.compare(start, 17, "  Time For Trace:") != 0)
+            kept.append(text, start, end - start);
+        start = end;
+    }
+    return kept;
+}
+
 Run_Result run_lumiko(const Run_Setup& setup) {
     // The captured streams go to files beside the run, outside its working directory so that
     // they never look like files the program made.
@@ -81,7 +97,7 @@ Run_Result run_lumiko(const Run_Setup& setup) {
         if (WIFEXITED(wait_status)) result.status = WEXITSTATUS(wait_status);
         result.peak_kilobytes = usage.ru_maxrss;
     }
-    result.out = read_file(out_path);
+    result.out = without_time_line(read_file(out_path));
     result.err = read_file(err_path);
     std::error_code ignored;
     std::filesystem::remove_all(scratch, ignored);

@@ -11,9 +11,9 @@
 namespace lumiko::testing_support {
 
 struct Run_Result {
-    int status = -1;  // exit status; -1 when the process did not exit normally
-    std::string out;  // standard output
-    std::string err;  // standard error
+    int status = -1;          // exit status; -1 when the process did not exit normally
+    std::string out;          // standard output, without the statistics' trace time line
+    std::string err;          // standard error
     long peak_kilobytes = 0;  // the most memory the process held at once (resident)
 };
 
@@ -33,5 +33,8 @@ struct Run_Setup {
 };
 
 Run_Result run_lumiko(const Run_Setup& setup);
+
+// `text` without its "  Time For Trace:" line.
+std::string without_time_line(const std::string& text);
 
 }  // namespace lumiko::testing_support

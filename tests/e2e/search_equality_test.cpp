@@ -10,7 +10,6 @@
 #include <fstream>
 #include <iterator>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,16 +29,6 @@ const std::filesystem::path source_dir{LUMIKO_SOURCE_DIR};
 std::string file_text(const std::filesystem::path& name) {
     std::ifstream in(name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string without_time_line(const std::string& text) {
-    std::istringstream in(text);
-    std::string line;
-    std::string kept;
-    while (std::getline(in, line)) {
-        if (line.rfind("  Time For Trace:", 0) != 0) kept += line + "\n";
-    }
-    return kept;
 }
 
 // Every .dat file of the folders that hold scenes, sorted by path.
@@ -75,7 +64,6 @@ Outcome render(const std::string& scene, const std::vector<std::string>& setting
     if (!threads.empty()) arguments.push_back("--threads=" + threads);
     Run_Setup setup{dir.path(), arguments, std::nullopt, "", std::move(environment)};
     Outcome outcome{run_lumiko(setup), file_text(dir.path() / "out.tga")};
-    outcome.run.out = without_time_line(outcome.run.out);
     return outcome;
 }
 
