@@ -9,10 +9,10 @@
 #include <iterator>
 #include <string>
 
-#include "run/exit_request.h"
 #include "geometry/object.h"
 #include "geometry/scene_arena.h"
 #include "render/frame.h"
+#include "run/exit_request.h"
 #include "run/scene_memory.h"
 #include "scene/parser.h"
 #include "scene/scene_test_support.h"
@@ -22,10 +22,10 @@
 namespace lumiko {
 namespace {
 
-class Parse_Maps_Test : public testing_support::Scene_Files {
+class Parse_Maps_Test : public testing_support::Scene_Parse {
   protected:
     void SetUp() override {
-        Scene_Files::SetUp();
+        Scene_Parse::SetUp();
         reset_scene_memory();
         // A GIF of four palette entries (32 x 24) and a dump picture (64 x 32) made for the
         // example scenes.
@@ -38,32 +38,16 @@ class Parse_Maps_Test : public testing_support::Scene_Files {
         }
     }
     void TearDown() override {
-        Scene_Files::TearDown();
+        Scene_Parse::TearDown();
         reset_scene_memory();
     }
 
     // Parses a sphere with the texture block `items`; returns the exit status (0 when read).
     int parse(const std::string& items, const std::string& before = "") {
-        write_file("s.dat", before + "OBJECT SPHERE <0 0 0> 1 END_SPHERE TEXTURE " + items +
-                                " END_TEXTURE END_OBJECT\n");
-        ::testing::internal::CaptureStdout();
-        ::testing::internal::CaptureStderr();
-        int status = 0;
-        try {
-            open_scene_file("s.dat");
-            parse_frame(frame, arena);
-        } catch (const Exit_Request& request) {
-            status = request.status;
-        }
-        errors = ::testing::internal::GetCapturedStderr();
-        ::testing::internal::GetCapturedStdout();
-        return status;
+        return Scene_Parse::parse(before + "OBJECT SPHERE <0 0 0> 1 END_SPHERE TEXTURE " + items +
+                                  " END_TEXTURE END_OBJECT\n");
     }
     const Texture& texture() const { return *frame.objects->object_texture; }
-
-    Frame frame;
-    Scene_Arena arena;
-    std::string errors;
 };
 
 TEST_F(Parse_Maps_Test, ImageMapSourceAndOptions) {

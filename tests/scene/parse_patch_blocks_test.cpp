@@ -71,31 +71,12 @@ const std::string sixteen_points =
     "<0 0 0> <1 0 0> <2 0 0> <3 0 0> <0 0 1> <1 0 1> <2 0 1> <3 0 1>\n"
     "<0 0 2> <1 0 2> <2 0 2> <3 0 2> <0 0 3> <1 0 3> <2 0 3> <3 0 3>\n";
 
-class Patch_Block_Test : public testing_support::Scene_Files {
+class Patch_Block_Test : public testing_support::Scene_Parse {
   protected:
-    int parse(const std::string& scene) {
-        write_file("s.dat", scene);
-        ::testing::internal::CaptureStdout();
-        ::testing::internal::CaptureStderr();
-        int status = 0;
-        try {
-            open_scene_file("s.dat");
-            parse_frame(frame, arena);
-        } catch (const Exit_Request& request) {
-            status = request.status;
-        }
-        errors = ::testing::internal::GetCapturedStderr();
-        ::testing::internal::GetCapturedStdout();
-        return status;
-    }
     template <class T>
     T* first_shape() {
         return frame.objects == nullptr ? nullptr : dynamic_cast<T*>(frame.objects->shape);
     }
-
-    Frame frame;
-    Scene_Arena arena;
-    std::string errors;
 };
 
 TEST_F(Patch_Block_Test, PatchValuesInOrder) {

@@ -19,24 +19,8 @@
 namespace lumiko {
 namespace {
 
-class Parse_Surfaces_Test : public testing_support::Scene_Files {
+class Parse_Surfaces_Test : public testing_support::Scene_Parse {
   protected:
-    // Parses `scene`; returns the exit status and keeps both output streams.
-    int parse(const std::string& scene) {
-        write_file("s.dat", scene);
-        ::testing::internal::CaptureStdout();
-        ::testing::internal::CaptureStderr();
-        int status = 0;
-        try {
-            open_scene_file("s.dat");
-            parse_frame(frame, arena);
-        } catch (const Exit_Request& request) {
-            status = request.status;
-        }
-        errors = ::testing::internal::GetCapturedStderr();
-        output = ::testing::internal::GetCapturedStdout();
-        return status;
-    }
     // The shape of the first object written (the list holds them in reverse).
     template <class T>
     const T* first_shape() const {
@@ -44,11 +28,6 @@ class Parse_Surfaces_Test : public testing_support::Scene_Files {
         while (o != nullptr && o->next_object != nullptr) o = o->next_object;
         return o == nullptr ? nullptr : dynamic_cast<const T*>(o->shape);
     }
-
-    Frame frame;
-    Scene_Arena arena;
-    std::string errors;
-    std::string output;
 };
 
 const std::string sphere_poly = "<1 0 0 0 1 0 0 1 0 -1>";  // x² + y² + z² − 1

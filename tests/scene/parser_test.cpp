@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "run/options.h"
 #include "geometry/csg.h"
 #include "geometry/object.h"
 #include "geometry/scene_arena.h"
 #include "render/frame.h"
 #include "run/exit_request.h"
+#include "run/options.h"
 #include "run/scene_memory.h"
 #include "scene/parser_framework.h"
 #include "scene/scene_test_support.h"
@@ -26,25 +26,8 @@
 namespace lumiko {
 namespace {
 
-class Parser_Test : public testing_support::Scene_Files {
+class Parser_Test : public testing_support::Scene_Parse {
   protected:
-    // Parses `scene`; returns the exit status (0 when it was read) and keeps standard error.
-    int parse(const std::string& scene) {
-        write_file("s.dat", scene);
-        ::testing::internal::CaptureStdout();
-        ::testing::internal::CaptureStderr();
-        int status = 0;
-        try {
-            open_scene_file("s.dat");
-            parse_frame(frame, arena);
-        } catch (const Exit_Request& request) {
-            status = request.status;
-        }
-        errors = ::testing::internal::GetCapturedStderr();
-        ::testing::internal::GetCapturedStdout();
-        return status;
-    }
-
     std::vector<const Sphere*> spheres_in(const Object* list) {
         std::vector<const Sphere*> found;
         for (; list != nullptr; list = list->next_object) {
@@ -52,10 +35,6 @@ class Parser_Test : public testing_support::Scene_Files {
         }
         return found;
     }
-
-    Frame frame;
-    Scene_Arena arena;
-    std::string errors;
 };
 
 const std::string unit_sphere = "SPHERE <0 0 0> 1 END_SPHERE";

@@ -9,7 +9,11 @@
 #include <fstream>
 #include <string>
 
+#include "geometry/scene_arena.h"
+#include "render/frame.h"
+#include "run/exit_request.h"
 #include "run/options.h"
+#include "scene/parser.h"
 #include "scene/tokenizer.h"
 
 namespace lumiko::testing_support {
@@ -41,6 +45,33 @@ class Scene_Files : public ::testing::Test {
     }
 
     std::filesystem::path folder;
+};
+
+// Scene files parsed into a frame of the test's own.
+class Scene_Parse : public Scene_Files {
+  protected:
+    // Writes `scene` as s.dat and parses it; returns the exit status (0 when it was read) and
+    // keeps both output streams.
+    int parse(const std::string& scene) {
+        write_file("s.dat", scene);
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        int status = 0;
+        try {
+            open_scene_file("s.dat");
+            parse_frame(frame, arena);
+        } catch (const Exit_Request& request) {
+            status = request.status;
+        }
+        errors = ::testing::internal::GetCapturedStderr();
+        output = ::testing::internal::GetCapturedStdout();
+        return status;
+    }
+
+    Frame frame;
+    Scene_Arena arena;
+    std::string errors;
+    std::string output;
 };
 
 }  // namespace lumiko::testing_support
