@@ -105,30 +105,16 @@ struct Gif_Maker {
     }
 };
 
-class Gif_Reader_Test : public test::Image_File_Test {
+class Gif_Reader_Test : public test::Picture_Reader_Test {
   protected:
-    void SetUp() override {
-        Image_File_Test::SetUp();
-        reset_scene_memory();
-    }
-    void TearDown() override { reset_scene_memory(); }
-
     // Writes `bytes` and reads them; returns the exit status (-1 when the picture was read)
     // and what was printed.
     std::pair<int, std::string> read(const Bytes& bytes) {
         write_file(name, bytes);
         return run_capturing_stderr([&] { read_gif_image(image, name.c_str()); });
     }
-    std::vector<int> indices() const {
-        std::vector<int> all;
-        for (int r = 0; r < image.iheight; ++r) {
-            for (int x = 0; x < image.iwidth; ++x) all.push_back(image.rows[r].index[x]);
-        }
-        return all;
-    }
 
     std::string name = dir.file("p.gif");
-    Image image;
 };
 
 TEST_F(Gif_Reader_Test, HeaderCheck) {

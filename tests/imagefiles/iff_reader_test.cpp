@@ -66,24 +66,11 @@ Bytes grey_map(int entries) {
     return map;
 }
 
-class Iff_Reader_Test : public test::Image_File_Test {
+class Iff_Reader_Test : public test::Picture_Reader_Test {
   protected:
-    void SetUp() override {
-        Image_File_Test::SetUp();
-        reset_scene_memory();
-    }
-    void TearDown() override { reset_scene_memory(); }
-
     std::pair<int, std::string> read(const Bytes& bytes) {
         write_file(name, bytes);
         return run_capturing_stderr([&] { read_iff_image(image, name.c_str()); });
-    }
-    std::vector<int> indices() const {
-        std::vector<int> all;
-        for (int r = 0; r < image.iheight; ++r) {
-            for (int x = 0; x < image.iwidth; ++x) all.push_back(image.rows[r].index[x]);
-        }
-        return all;
     }
     std::vector<int> colours(int r) const {
         std::vector<int> all;
@@ -95,7 +82,6 @@ class Iff_Reader_Test : public test::Image_File_Test {
     }
 
     std::string name = dir.file("p.iff");
-    Image image;
 };
 
 const std::pair<int, std::string> invalid{1, "Invalid IFF file\n"};

@@ -20,6 +20,7 @@
 #include "imagefiles/file_handle.h"
 #include "run/exit_request.h"
 #include "run/scene_memory.h"
+#include "textures/image.h"
 
 namespace lumiko::test {
 
@@ -78,6 +79,27 @@ class Image_File_Test : public testing::Test {
     }
 
     Temp_Dir dir;
+};
+
+// The picture readers' tests: a picture read fresh, with nothing charged to the scene memory.
+class Picture_Reader_Test : public Image_File_Test {
+  protected:
+    void SetUp() override {
+        Image_File_Test::SetUp();
+        reset_scene_memory();
+    }
+    void TearDown() override { reset_scene_memory(); }
+
+    // The palette indices of every row, top to bottom.
+    std::vector<int> indices() const {
+        std::vector<int> all;
+        for (int r = 0; r < image.iheight; ++r) {
+            for (int x = 0; x < image.iwidth; ++x) all.push_back(image.rows[r].index[x]);
+        }
+        return all;
+    }
+
+    Image image;
 };
 
 // Runs `call`; returns the status of the Exit_Request it threw (-1 when it returned) and what it
