@@ -124,7 +124,7 @@ void plot(int x, int y, const Colour& colour) {
 }
 
 void write_line(File_Handle* output, const std::vector<Colour>& line, int line_number) {
-    if (output == nullptr || !render_state.output_stored) return;
+    if (output == nullptr) return;
     output->write_line(std::span<const Colour>(line), line_number);
 }
 
@@ -259,7 +259,7 @@ void render(File_Handle* output) {
     if (options.start_line < options.end_line) {
         write_line(output, s.previous_line, options.end_line - 1);
     }
-    if (output != nullptr && s.output_stored) output->set_trace_complete();
+    if (output != nullptr) output->set_trace_complete();
 }
 
 void read_back_aborted_trace(File_Handle& output) {

@@ -24,9 +24,6 @@ struct Render_State {
     int supersampled_this_line = 0;
     // Bits per colour channel of the display; the display may lower it.
     std::uint8_t display_bits = 8;
-    // Cleared when reading back an aborted trace failed inside a line: the file is left as it
-    // was and the lines traced afterwards are not stored.
-    bool output_stored = true;
     // The early-exit key test; the platform keyboard unless a test puts its own in.
     bool (*key_waiting)() = nullptr;
     // Set when the early-exit key is seen; the run stops before the next pixel.
