@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 
 #include <emmintrin.h>
 
@@ -30,6 +31,11 @@ Bounding_Box join(const Bounding_Box& a, const Bounding_Box& b) {
             {larger(a.upper.x, b.upper.x), larger(a.upper.y, b.upper.y), larger(a.upper.z, b.upper.z)}};
 }
 
+// A box no ray meets: every slab's near bound is +∞ and its far bound −∞.
+Bounding_Box empty_box() {
+    return {{INFINITY, INFINITY, INFINITY}, {-INFINITY, -INFINITY, -INFINITY}};
+}
+
 double axis_value(const Vector& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
 
 }  // namespace
@@ -38,6 +44,8 @@ Object_Search::Object_Search(Object* head, bool shadow_prefixes) {
     for (Object* o = head; o != nullptr; o = o->next_object) objects_.push_back(o);
     miss_.resize(objects_.size());
     if (shadow_prefixes) prefixes_.resize(objects_.size() + 1);
+    const bool scanned = objects_.size() <= max_scanned;
+    std::vector<Bounding_Box> scan_boxes;
     for (std::uint32_t i = 0; i < objects_.size(); ++i) {
         Object& object = *objects_[i];
         object.list_position = i;
@@ -47,11 +55,16 @@ Object_Search::Object_Search(Object* head, bool shadow_prefixes) {
             items_.push_back({box, i});
         } else {
             unboxed_.push_back(i);
+            box = empty_box();
         }
+        if (scanned) scan_boxes.push_back(box);
         total_miss_ += miss_[i];
         if (shadow_prefixes) prefixes_[i + 1] = total_miss_;
     }
-    if (!items_.empty()) {
+    if (scanned) {
+        build_scan(scan_boxes);
+        std::vector<Item>().swap(items_);
+    } else if (!items_.empty()) {
         nodes_.reserve(2 * items_.size());
         nodes_.emplace_back();
         build(0, 0, static_cast<std::uint32_t>(items_.size()), 0);
@@ -69,6 +82,24 @@ Object_Search::Object_Search(Object* head, bool shadow_prefixes) {
         pairs_[0].is_object[1] = 1;
         std::vector<Node>().swap(nodes_);
         std::vector<Item>().swap(items_);
+    }
+}
+
+// The boxes of a short list, two by two in list order.
+void Object_Search::build_scan(const std::vector<Bounding_Box>& boxes) {
+    for (std::uint32_t position : unboxed_) unboxed_mask_ |= std::uint64_t{1} << position;
+    scan_.resize((boxes.size() + 1) / 2);
+    for (std::size_t i = 0; i < 2 * scan_.size(); ++i) {
+        const Bounding_Box box = i < boxes.size() ? boxes[i] : empty_box();
+        Pair_Node& pair = scan_[i / 2];
+        const int c = static_cast<int>(i % 2);
+        const double bounds[2][3] = {{box.lower.x, box.lower.y, box.lower.z},
+                                     {box.upper.x, box.upper.y, box.upper.z}};
+        for (int side = 0; side < 2; ++side) {
+            for (int axis = 0; axis < 3; ++axis) pair.bounds[side][axis][c] = bounds[side][axis];
+        }
+        pair.child[c] = static_cast<std::uint32_t>(i);
+        pair.is_object[c] = 1;
     }
 }
 
@@ -242,10 +273,25 @@ inline int slab_meets_pair(const Slab_Ray& r, const double (&bounds)[2][3][2]) {
 
 }  // namespace
 
+void Object_Search::scan_candidates(const Ray& ray, std::vector<std::uint32_t>& out) const {
+    const Slab_Ray r = make_slab_ray(ray);
+    std::uint64_t met = unboxed_mask_;
+    for (std::size_t k = 0; k < scan_.size(); ++k) {
+        met |= static_cast<std::uint64_t>(slab_meets_pair(r, scan_[k].bounds)) << (2 * k);
+    }
+    for (; met != 0; met &= met - 1) {
+        out.push_back(static_cast<std::uint32_t>(std::countr_zero(met)));
+    }
+}
+
 void Object_Search::find_candidates(const Ray& ray, std::vector<std::uint32_t>& out) const {
     const std::size_t start = out.size();
     if (!box_test_possible(ray)) {
         for (std::uint32_t i = 0; i < objects_.size(); ++i) out.push_back(i);
+        return;
+    }
+    if (objects_.size() <= max_scanned) {
+        scan_candidates(ray, out);
         return;
     }
     if (!pairs_.empty()) {

@@ -62,6 +62,8 @@ class Object_Search {
     void build(std::uint32_t index, std::uint32_t begin, std::uint32_t end, int depth);
     void set_child(std::uint32_t at, int c, const Bounding_Box& box, std::uint32_t node);
     std::uint32_t flatten(std::uint32_t node);
+    void build_scan(const std::vector<Bounding_Box>& boxes);
+    void scan_candidates(const Ray& ray, std::vector<std::uint32_t>& out) const;
     std::uint32_t split(std::uint32_t begin, std::uint32_t end, const Bounding_Box& centres,
                         bool by_cost);
 
@@ -73,6 +75,12 @@ class Object_Search {
     std::vector<Item> items_;      // in leaf order; used while building
     std::vector<Node> nodes_;      // the tree as built; emptied once flattened
     std::vector<Pair_Node> pairs_;  // empty when no object has a box
+    // Short lists are not searched as a tree but scanned: pair k holds the boxes of the objects
+    // at positions 2k and 2k + 1 (an object without a box has an empty one and is always in
+    // unboxed_mask_), so the objects met come out as a mask over positions, in list order.
+    static constexpr std::uint32_t max_scanned = 64;
+    std::vector<Pair_Node> scan_;
+    std::uint64_t unboxed_mask_ = 0;
 };
 
 // The calling thread's scratch list of candidate positions. Searches nest (a composite inside

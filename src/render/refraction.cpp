@@ -33,8 +33,10 @@ void copy_containing(Ray& to, const Ray& from) {
     if (to.containing_index > max_containing - 1) {
         stack_error("ERROR - Containing Index too high\n");
     }
-    to.containing_textures = from.containing_textures;
-    to.containing_ior = from.containing_ior;
+    for (int i = 0; i <= to.containing_index; ++i) {
+        to.containing_textures[i] = from.containing_textures[i];
+        to.containing_ior[i] = from.containing_ior[i];
+    }
 }
 
 void enter_refracting(Ray& ray, const Texture& texture) {

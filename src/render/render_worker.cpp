@@ -11,7 +11,8 @@ void start_render_worker(Render_Worker& worker, int index, const Random_Generato
     worker.trace.worker_index = index;
     worker.trace.random_draw = draw;
     worker.trace.primary_ray = &worker.primary_ray;
-    worker.primary_ray = Ray{};
+    worker.primary_ray.quadric_terms_valid = 0;
+    worker.primary_ray.containing_index = -1;
     worker.primary_ray.initial = frame.viewpoint.location;
     Prioq_Pool_Binding queues(worker.queues);
     create_prioq_pool();

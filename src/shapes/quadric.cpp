@@ -36,6 +36,7 @@ void Quadric::prepare_for_trace(const Trace_Preparation& preparation) {
 bool intersect_quadric(const Ray& ray, const Quadric& quadric, double& depth1, double& depth2) {
     ++trace().statistics.quadric_tests;
     if (ray.quadric_terms_valid == 0) make_ray_quadric_terms(ray);
+    const Quadric_Terms& terms = ray.quadric.terms;
     const Vector& sq = quadric.square_terms;
     const Vector& mx = quadric.mixed_terms;
     const Vector& ln = quadric.linear_terms;
@@ -43,19 +44,19 @@ bool intersect_quadric(const Ray& ray, const Quadric& quadric, double& depth1, d
 
     double a = 0.0;
     if (quadric.non_zero_square_terms != 0) {
-        a = sq.x * ray.direction_2.x + sq.y * ray.direction_2.y + sq.z * ray.direction_2.z +
-            mx.x * ray.direction_xy.x + mx.y * ray.direction_xy.y + mx.z * ray.direction_xy.z;
+        a = sq.x * terms.direction_2.x + sq.y * terms.direction_2.y + sq.z * terms.direction_2.z +
+            mx.x * terms.direction_xy.x + mx.y * terms.direction_xy.y + mx.z * terms.direction_xy.z;
     }
-    const double b = 2.0 * (sq.x * ray.initial_x_direction.x + sq.y * ray.initial_x_direction.y +
-                            sq.z * ray.initial_x_direction.z) +
-                     ln.x * d.x + ln.y * d.y + ln.z * d.z + mx.x * ray.mixed_xy.x +
-                     mx.y * ray.mixed_xy.y + mx.z * ray.mixed_xy.z;
+    const double b = 2.0 * (sq.x * terms.initial_x_direction.x + sq.y * terms.initial_x_direction.y +
+                            sq.z * terms.initial_x_direction.z) +
+                     ln.x * d.x + ln.y * d.y + ln.z * d.z + mx.x * terms.mixed_xy.x +
+                     mx.y * terms.mixed_xy.y + mx.z * terms.mixed_xy.z;
     const Quadric_Primary_Cache& cache = quadric.cache;
     const double k = is_primary_ray(ray) && cache.primary_cached != 0 && cache.origin == ray.initial
                          ? cache.constant_part
-                         : constant_part(quadric, ray.initial, ray.initial_2);
+                         : constant_part(quadric, ray.initial, terms.initial_2);
     const double c =
-        k + mx.x * ray.initial_xy.x + mx.y * ray.initial_xy.y + mx.z * ray.initial_xy.z;
+        k + mx.x * terms.initial_xy.x + mx.y * terms.initial_xy.y + mx.z * terms.initial_xy.z;
 
     if (a != 0.0) {
         const double disc = b * b - 4.0 * a * c;

@@ -12,16 +12,16 @@ TEST(Ray, QuadricTermsArePairwiseProducts) {
     ray.direction = {7, 11, 13};
     make_ray_quadric_terms(ray);
     EXPECT_EQ(ray.quadric_terms_valid, 1);
-    EXPECT_EQ(ray.initial_2, (Vector{4, 9, 25}));
-    EXPECT_EQ(ray.direction_2, (Vector{49, 121, 169}));
-    EXPECT_EQ(ray.initial_x_direction, (Vector{14, 33, 65}));
-    EXPECT_EQ(ray.initial_xy, (Vector{6, 10, 15}));
-    EXPECT_EQ(ray.direction_xy, (Vector{77, 91, 143}));
-    EXPECT_EQ(ray.mixed_xy, (Vector{3 * 7 + 2 * 11, 5 * 7 + 2 * 13, 5 * 11 + 3 * 13}));
+    EXPECT_EQ(ray.quadric.terms.initial_2, (Vector{4, 9, 25}));
+    EXPECT_EQ(ray.quadric.terms.direction_2, (Vector{49, 121, 169}));
+    EXPECT_EQ(ray.quadric.terms.initial_x_direction, (Vector{14, 33, 65}));
+    EXPECT_EQ(ray.quadric.terms.initial_xy, (Vector{6, 10, 15}));
+    EXPECT_EQ(ray.quadric.terms.direction_xy, (Vector{77, 91, 143}));
+    EXPECT_EQ(ray.quadric.terms.mixed_xy, (Vector{3 * 7 + 2 * 11, 5 * 7 + 2 * 13, 5 * 11 + 3 * 13}));
 }
 
 TEST(Ray, NewRayStartsOutsideEveryRefractingSurface) {
-    const Ray ray;
+    const Ray ray{};
     EXPECT_EQ(ray.containing_index, -1);
     EXPECT_EQ(ray.quadric_terms_valid, 0);
 }
