@@ -1,0 +1,24 @@
+// Loading SDL2 for the live window: every function is found in the installed library, and a
+// library that is missing, or that lacks the functions, gives nothing (the window then stays shut).
+#include "platform/sdl_library.h"
+
+#include <gtest/gtest.h>
+
+namespace lumiko {
+namespace {
+
+TEST(Sdl_Library, FindsEveryFunctionInTheInstalledLibrary) {
+    const std::optional<Sdl_Library> sdl = load_sdl_library(sdl_library_name);
+    ASSERT_TRUE(sdl.has_value());
+    EXPECT_NE(sdl->set_hint, nullptr);
+    EXPECT_NE(sdl->poll_event, nullptr);
+}
+
+TEST(Sdl_Library, AMissingLibraryOrFunctionGivesNothing) {
+    EXPECT_FALSE(load_sdl_library("libSDL2-no-such-library.so.0").has_value());
+    // The C library is always there, but holds none of the functions.
+    EXPECT_FALSE(load_sdl_library("libc.so.6").has_value());
+}
+
+}  // namespace
+}  // namespace lumiko
