@@ -7,11 +7,10 @@
 namespace lumiko {
 namespace {
 
+// A misspelt function name, or a library name that is not the one installed with the headers,
+// would leave the window shut on every machine.
 TEST(Sdl_Library, FindsEveryFunctionInTheInstalledLibrary) {
-    const std::optional<Sdl_Library> sdl = load_sdl_library(sdl_library_name);
-    ASSERT_TRUE(sdl.has_value());
-    EXPECT_NE(sdl->set_hint, nullptr);
-    EXPECT_NE(sdl->poll_event, nullptr);
+    EXPECT_TRUE(load_sdl_library(sdl_library_name).has_value());
 }
 
 TEST(Sdl_Library, AMissingLibraryOrFunctionGivesNothing) {
