@@ -22,24 +22,29 @@ struct alignas(32) Box_Quad {
     std::uint32_t node_mask;
 };
 
-// A ray prepared for slab tests: for each axis the side of a box the ray enters by (the upper
-// one when the direction is negative), so that no test needs a minimum or maximum per axis.
+// A ray prepared for slab tests: its origin and the inverse of its direction. The sign of each
+// inverse tells the side of a box the ray enters by (the upper one when it is negative), so that
+// no test needs a minimum or maximum per axis.
 struct Quad_Ray {
     double origin[3];
     double inverse[3];
-    int near_side[3];
 };
 
-Quad_Ray make_quad_ray(const double (&origin)[3], const double (&direction)[3]);
+inline Quad_Ray make_quad_ray(const double (&origin)[3], const double (&direction)[3]) {
+    return {{origin[0], origin[1], origin[2]},
+            {1.0 / direction[0], 1.0 / direction[1], 1.0 / direction[2]}};
+}
 
 // Walks the hierarchy whose root is quads[0]: writes to `out` the list position of every object
 // whose box the ray meets, in no particular order, and returns how many. `out` has room for
 // every object of the hierarchy.
 std::size_t walk_box_quads(const Box_Quad* quads, const Quad_Ray& ray, std::uint32_t* out);
 
-// Tests the boxes of `count` nodes holding list positions 4k ... 4k + 3 (at most 64 in all):
-// bit p of the result is set when the ray meets the box of position p (and p is an object).
-std::uint64_t scan_box_quads(const Box_Quad* quads, std::size_t count, const Quad_Ray& ray);
+// Tests the boxes of `count` nodes holding list positions 4k ... 4k + 3: sets bit p % 64 of
+// met[p / 64] when the ray meets the box of position p (and p is an object), leaving the other
+// bits as they are.
+void scan_box_quads(const Box_Quad* quads, std::size_t count, const Quad_Ray& ray,
+                    std::uint64_t* met);
 
 // Whether the wide vector unit is used (for tests that compare the two).
 bool box_quads_use_avx();

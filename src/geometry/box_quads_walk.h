@@ -7,12 +7,27 @@
 
 namespace lumiko::box_quads_detail {
 
-// `meets(ray, bounds)` gives bit c set when the ray meets child c's box. Boxes are padded, so a
-// ray grazing a face (where a zero direction component can make a slab bound not a number) is
-// far from the shape inside and either answer is right.
+// A test type is built from the ray once for a whole walk or scan (so that its values stay in
+// registers), and `meets(node)` gives bit c set when the ray meets child c's box. Boxes are
+// padded, so a ray grazing a face (where a zero direction component can make a slab bound not a
+// number) is far from the shape inside and either answer is right.
+// Where a test finds the near and far bound of each axis in a node: bounds[side][axis] as an
+// index into the node's bounds seen as one array of four-wide rows.
+struct Slab_Rows {
+    int near_row[3];
+    int far_row[3];
+    explicit Slab_Rows(const Quad_Ray& ray) {
+        for (int axis = 0; axis < 3; ++axis) {
+            const int near_side = __builtin_signbit(ray.inverse[axis]) ? 1 : 0;
+            near_row[axis] = 4 * (3 * near_side + axis);
+            far_row[axis] = 4 * (3 * (1 - near_side) + axis);
+        }
+    }
+};
+
 template <class Meets>
-inline std::size_t walk(const Box_Quad* quads, const Quad_Ray& ray, std::uint32_t* out,
-                        Meets meets) {
+inline std::size_t walk(const Box_Quad* quads, const Quad_Ray& ray, std::uint32_t* out) {
+    const Meets meets(ray);
     // Nodes met and not yet opened. A node stands for at least one level of the binary tree it
     // was made from, which is at most 40 levels split by cost and then levels that halve (32 at
     // most for a 32-bit count), and opening a node adds at most three.
@@ -22,7 +37,7 @@ inline std::size_t walk(const Box_Quad* quads, const Quad_Ray& ray, std::uint32_
     std::uint32_t current = 0;
     for (;;) {
         const Box_Quad& node = quads[current];
-        const unsigned met = meets(ray, node.bounds);
+        const unsigned met = meets(node);
         for (unsigned objects = met & node.object_mask; objects != 0; objects &= objects - 1) {
             out[found++] = node.child[__builtin_ctz(objects)];
         }
@@ -35,18 +50,17 @@ inline std::size_t walk(const Box_Quad* quads, const Quad_Ray& ray, std::uint32_
 }
 
 template <class Meets>
-inline std::uint64_t scan(const Box_Quad* quads, std::size_t count, const Quad_Ray& ray,
-                          Meets meets) {
-    std::uint64_t met = 0;
+inline void scan(const Box_Quad* quads, std::size_t count, const Quad_Ray& ray,
+                 std::uint64_t* met) {
+    const Meets meets(ray);
     for (std::size_t k = 0; k < count; ++k) {
-        const unsigned objects = meets(ray, quads[k].bounds) & quads[k].object_mask;
-        met |= static_cast<std::uint64_t>(objects) << (4 * k);
+        const unsigned objects = meets(quads[k]) & quads[k].object_mask;
+        met[k / 16] |= static_cast<std::uint64_t>(objects) << (4 * (k % 16));
     }
-    return met;
 }
 
 // The wide unit's walk and scan (box_quads_avx.cpp).
 std::size_t walk_avx(const Box_Quad* quads, const Quad_Ray& ray, std::uint32_t* out);
-std::uint64_t scan_avx(const Box_Quad* quads, std::size_t count, const Quad_Ray& ray);
+void scan_avx(const Box_Quad* quads, std::size_t count, const Quad_Ray& ray, std::uint64_t* met);
 
 }  // namespace lumiko::box_quads_detail

@@ -98,7 +98,7 @@ void Object_Search::set_unused_quad_child(Box_Quad& node, int c) {
 
 // The boxes of a short list, four by four in list order.
 void Object_Search::build_scan(const std::vector<Bounding_Box>& boxes) {
-    for (std::uint32_t position : unboxed_) unboxed_mask_ |= std::uint64_t{1} << position;
+    for (std::uint32_t position : unboxed_) unboxed_mask_[position / 64] |= std::uint64_t{1} << (position % 64);
     scan_.resize((boxes.size() + 3) / 4);
     for (std::size_t i = 0; i < 4 * scan_.size(); ++i) {
         if (i < boxes.size()) {
@@ -261,8 +261,14 @@ void Object_Search::find_candidates(const Ray& ray, Candidate_Scratch& out) cons
                                        {ray.direction.x, ray.direction.y, ray.direction.z});
         if (objects_.size() <= max_scanned) {
             // Positions come out of the mask in increasing order.
-            std::uint64_t met = unboxed_mask_ | scan_box_quads(scan_.data(), scan_.size(), r);
-            for (; met != 0; met &= met - 1) *last++ = static_cast<std::uint32_t>(std::countr_zero(met));
+            std::array<std::uint64_t, scan_words> met = unboxed_mask_;
+            scan_box_quads(scan_.data(), scan_.size(), r, met.data());
+            const std::size_t words = (objects_.size() + 63) / 64;
+            for (std::size_t w = 0; w < words; ++w) {
+                for (std::uint64_t bits = met[w]; bits != 0; bits &= bits - 1) {
+                    *last++ = static_cast<std::uint32_t>(64 * w + std::countr_zero(bits));
+                }
+            }
         } else {
             if (!quads_.empty()) last += walk_box_quads(quads_.data(), r, last);
             last = std::copy(unboxed_.begin(), unboxed_.end(), last);

@@ -7,6 +7,7 @@
 // hits, ties, queue contents and shadow filtering are those of testing the whole list.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -73,9 +74,12 @@ class Object_Search {
     // Short lists are not searched as a tree but scanned: node k holds the boxes of the objects
     // at positions 4k ... 4k + 3 (an object without a box has an empty one and is always in
     // unboxed_mask_), so the objects met come out as a mask over positions, in list order.
-    static constexpr std::uint32_t max_scanned = 64;
+    // Up to a few hundred boxes, testing them all, one independent test after another, takes
+    // less time than walking a tree, where each test waits for the one above it.
+    static constexpr std::uint32_t max_scanned = 128;
+    static constexpr std::uint32_t scan_words = max_scanned / 64;
     std::vector<Box_Quad> scan_;
-    std::uint64_t unboxed_mask_ = 0;
+    std::array<std::uint64_t, scan_words> unboxed_mask_{};
 };
 
 // The calling thread's scratch list of candidate positions. Searches nest (a composite inside
