@@ -2,6 +2,7 @@
 #include "render/frame.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "geometry/object.h"
 #include "geometry/object_search.h"
@@ -32,7 +33,11 @@ void prepare_frame_for_trace(Frame& scene, int worker_count, bool bounding_hiera
         o->prepare_for_trace(preparation);
     }
     scene.object_search = nullptr;
-    if (bounding_hierarchy) scene.object_search = std::make_shared<Object_Search>(scene.objects, true);
+    if (bounding_hierarchy) {
+        auto search = std::make_shared<Object_Search>(scene.objects, true);
+        search->build_direction_tables(scene.viewpoint.location, scene.light_sources);
+        scene.object_search = std::move(search);
+    }
 }
 
 }  // namespace lumiko
