@@ -33,7 +33,8 @@ void face_axes(int axis, int& i, int& j) {
 int direction_table_side(std::size_t count) {
     if (count <= 256) return 32;
     if (count <= 4096) return 64;
-    return 128;
+    if (count <= 16384) return 128;
+    return 256;
 }
 
 int Direction_Table::cell_of(const Vector& d) const {

@@ -257,7 +257,7 @@ std::uint32_t Object_Search::position_of(const Object* object) const {
 
 void Object_Search::build_direction_tables(const Vector& view_point, const Object* lights) {
     constexpr std::size_t shortest_list = 16;
-    if (objects_.size() < shortest_list || items_.size() + unboxed_.size() == 0) return;
+    if (objects_.size() < shortest_list || unboxed_.size() == objects_.size()) return;
     // The margin covers the rounding of a shadow ray's origin and direction: the ray passes
     // its light at a distance of a few units in the last place of the coordinates.
     double scale = 1.0;

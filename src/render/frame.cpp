@@ -25,7 +25,8 @@ bool frame_needs_exhaustive_search(const Frame& scene) {
 }
 
 void prepare_frame_for_trace(Frame& scene, int worker_count, bool bounding_hierarchy) {
-    const Trace_Preparation preparation{scene.viewpoint.location, worker_count, bounding_hierarchy};
+    const Trace_Preparation preparation{scene.viewpoint.location, worker_count, bounding_hierarchy,
+                                        scene.light_sources};
     for (Object* o = scene.objects; o != nullptr; o = o->next_object) {
         o->prepare_for_trace(preparation);
     }
