@@ -26,7 +26,6 @@ before="${1:-}"
 [ -n "$before" ] && before="$(realpath "$before")"
 
 command -v tachyon >/dev/null || { echo "tachyon not found: apt-get install -y tachyon-bin-nox" >&2; exit 1; }
-[ -x /usr/bin/time ] || { echo "/usr/bin/time not found: apt-get install -y time" >&2; exit 1; }
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMIKO_TESTS=OFF >/dev/null
 cmake --build "$build" --target lumiko >/dev/null
 lumiko="$build/lumiko"
@@ -35,17 +34,25 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 python3 bench/gen_scenes.py --out "$work/scenes" --only "$scenes" >/dev/null
 
-# Runs a command once; prints "wall cpu", or "-" when it failed.
+# Runs a command once; prints "wall cpu" in seconds to the microsecond (the process's own
+# accounting of user and system time, read when it is reaped), or "-" when it failed.
 time_once() {
-    if /usr/bin/time -f '%e %U %S' -o "$work/time" "$@" >/dev/null 2>"$work/err"; then
-        awk '{ printf "%.3f %.3f\n", $1, $2 + $3 }' "$work/time"
-    else
-        echo "-"
-    fi
+    python3 - "$@" <<'PY'
+import os, subprocess, sys, time
+start = time.monotonic()
+with open(os.devnull, "wb") as quiet:
+    child = subprocess.Popen(sys.argv[1:], stdout=quiet, stderr=quiet)
+    _, status, usage = os.wait4(child.pid, 0)
+wall = time.monotonic() - start
+if status != 0:
+    print("-")
+else:
+    print("%.4f %.4f" % (wall, usage.ru_utime + usage.ru_stime))
+PY
 }
 
 median() {
-    sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+    sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else if (NR % 2) print v[(NR + 1) / 2]; else printf "%.4f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
 ratio() {
