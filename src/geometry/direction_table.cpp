@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "run/scene_memory.h"
+
 namespace lumiko {
 
 namespace {
@@ -103,13 +105,30 @@ void Direction_Table::cells_of_box(const Bounding_Box& box, double margin, Mark 
     }
 }
 
+void Direction_Table::release() {
+    release_scene_memory(charged_);
+    charged_ = 0;
+    offsets_.clear();
+    entries_.clear();
+}
+
+void Direction_Table::take(Direction_Table& other) {
+    side_ = other.side_;
+    centre_ = other.centre_;
+    offsets_ = std::move(other.offsets_);
+    entries_ = std::move(other.entries_);
+    charged_ = other.charged_;
+    other.offsets_.clear();
+    other.entries_.clear();
+    other.charged_ = 0;
+}
+
 void Direction_Table::build(const Vector& centre, std::span<const Bounding_Box> boxes,
                             const std::vector<bool>& boxed, double margin,
                             std::size_t max_entries) {
+    release();
     side_ = direction_table_side(boxes.size());
     centre_ = centre;
-    offsets_.clear();
-    entries_.clear();
     const int cells = 6 * side_ * side_;
     const Bounding_Box everywhere{{-INFINITY, -INFINITY, -INFINITY}, {INFINITY, INFINITY, INFINITY}};
     // First count each cell's entries, then fill the cells in list order.
@@ -122,6 +141,10 @@ void Direction_Table::build(const Vector& centre, std::span<const Bounding_Box> 
         });
         if (total > max_entries) return;
     }
+    const std::size_t bytes = (counts.size() + total) * sizeof(std::uint32_t);
+    if (!scene_memory_fits(bytes)) return;
+    charge_scene_memory(bytes);
+    charged_ = bytes;
     for (int c = 0; c < cells; ++c) counts[c + 1] += counts[c];
     entries_.resize(total);
     std::vector<std::uint32_t> next(counts.begin(), counts.end() - 1);

@@ -19,10 +19,24 @@ namespace lumiko {
 
 class Direction_Table {
   public:
+    Direction_Table() = default;
+    ~Direction_Table() { release(); }
+    Direction_Table(Direction_Table&& other) noexcept { take(other); }
+    Direction_Table& operator=(Direction_Table&& other) noexcept {
+        if (this != &other) {
+            release();
+            take(other);
+        }
+        return *this;
+    }
+    Direction_Table(const Direction_Table&) = delete;
+    Direction_Table& operator=(const Direction_Table&) = delete;
+
     // Builds the table around `centre` for the objects at positions 0 ... boxes.size() − 1;
     // an object with boxed[p] false, or whose box (widened by `margin`) holds the centre, is
     // listed in every cell. Leaves the table unbuilt (built() false) when the lists would hold
-    // more than `max_entries` entries.
+    // more than `max_entries` entries or the table does not fit in the scene memory budget,
+    // against which it is charged while it lives.
     void build(const Vector& centre, std::span<const Bounding_Box> boxes,
                const std::vector<bool>& boxed, double margin, std::size_t max_entries);
 
@@ -37,6 +51,9 @@ class Direction_Table {
     }
 
   private:
+    void release();
+    void take(Direction_Table& other);
+
     // Calls mark(cell) for every cell whose directions may reach into `box`.
     template <class Mark>
     void cells_of_box(const Bounding_Box& box, double margin, Mark mark) const;
@@ -45,6 +62,7 @@ class Direction_Table {
     Vector centre_;
     std::vector<std::uint32_t> offsets_;  // cell c lists entries_[offsets_[c]] ... up to offsets_[c + 1]
     std::vector<std::uint32_t> entries_;
+    std::size_t charged_ = 0;  // bytes charged to the scene memory budget
 };
 
 // How many cells a face of the table has along each side for a list of `count` objects.

@@ -277,7 +277,12 @@ void Object_Search::build_direction_tables(const Vector& view_point, const Objec
         table.build(centre, boxes_, boxed_, 1e-9 * local, max_entries);
     };
     build(view_table_, view_point);
-    for (const Object* light = lights; light != nullptr; light = light->next_light_source) {
+    // Scenes with many lights keep tables for the first few; shadow rays to the others walk
+    // the hierarchy.
+    constexpr int most_light_tables = 8;
+    int count = 0;
+    for (const Object* light = lights; light != nullptr && count < most_light_tables;
+         light = light->next_light_source, ++count) {
         Direction_Table table;
         build(table, light->object_center);
         if (table.built()) light_tables_.emplace_back(light, std::move(table));
