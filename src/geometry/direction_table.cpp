@@ -47,9 +47,22 @@ int Direction_Table::cell_of(const Vector& d) const {
     int j;
     face_axes(axis, i, j);
     const int face = 2 * axis + (component(d, axis) < 0.0 ? 1 : 0);
-    const int column = cell_index(component(d, i) / a[axis], side_);
-    const int row = cell_index(component(d, j) / a[axis], side_);
+    // Rounding here moves a direction by far less than the cells' slack.
+    const double scale = 1.0 / a[axis];
+    const int column = cell_index(component(d, i) * scale, side_);
+    const int row = cell_index(component(d, j) * scale, side_);
     return (face * side_ + row) * side_ + column;
+}
+
+int Direction_Table::opposite_cell(int cell) const {
+    // The opposite direction lies on the other face of the same axis, with both coordinates
+    // negated. Where a direction lies on the edge between two cells either cell lists what it
+    // meets, so mirroring the cell serves as well as finding it anew.
+    const int per_face = side_ * side_;
+    const int face = cell / per_face;
+    const int row = (cell % per_face) / side_;
+    const int column = cell % side_;
+    return ((face ^ 1) * side_ + (side_ - 1 - row)) * side_ + (side_ - 1 - column);
 }
 
 template <class Mark>

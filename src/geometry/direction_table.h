@@ -45,6 +45,8 @@ class Direction_Table {
 
     // The cell of direction d, or −1 when d has no largest component (zero or not a number).
     int cell_of(const Vector& d) const;
+    // A cell that lists what the direction opposite to those of `cell` meets.
+    int opposite_cell(int cell) const;
     // The positions listed in `cell`, in increasing order.
     std::span<const std::uint32_t> listed(int cell) const {
         return {entries_.data() + offsets_[cell], entries_.data() + offsets_[cell + 1]};

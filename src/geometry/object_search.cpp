@@ -337,7 +337,7 @@ void Object_Search::find_candidates(const Ray& ray, Candidate_Scratch& out,
     }
     const int cell = table != nullptr && box_test_possible(ray) ? table->cell_of(ray.direction) : -1;
     if (cell >= 0) {
-        const int other_cell = through_light != nullptr ? table->cell_of(-ray.direction) : -1;
+        const int other_cell = through_light != nullptr ? table->opposite_cell(cell) : -1;
         last = listed_candidates(*table, cell, other_cell, ray, last);
     } else if (!box_test_possible(ray)) {
         for (std::uint32_t i = 0; i < objects_.size(); ++i) *last++ = i;

@@ -1,6 +1,6 @@
-// The table of candidates by direction: every box a ray from the centre (or through it) meets is
-// listed in the ray's cell, a box around the centre in every cell, and a table that does not fit
-// in the scene memory budget is not built.
+// The table of candidates by direction: every box a ray from the centre meets is listed in the
+// ray's cell and every box behind it in the opposite cell, a box around the centre in every
+// cell, and a table that does not fit in the scene memory budget is not built.
 #include "geometry/direction_table.h"
 
 #include <gtest/gtest.h>
@@ -62,11 +62,17 @@ TEST_F(Direction_Table_Test, ListsEveryBoxARayFromTheCentreMeets) {
             const Vector d{std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi)};
             const int cell = table.cell_of(d);
             ASSERT_GE(cell, 0);
+            // The opposite cell lists what the ray meets behind the centre.
+            const int opposite = table.opposite_cell(cell);
             const Box_Ray ray{centre, {1 / d.x, 1 / d.y, 1 / d.z}};
+            const Box_Ray back{centre, {-1 / d.x, -1 / d.y, -1 / d.z}};
             for (std::uint32_t p = 0; p < unboxed; ++p) {
                 if (ray_meets_box(ray, grid.boxes[p])) {
                     ASSERT_TRUE(listed_in(table, cell, p)) << "box " << p << " direction " << a << "," << b;
                     ++checked;
+                }
+                if (ray_meets_box(back, grid.boxes[p])) {
+                    ASSERT_TRUE(listed_in(table, opposite, p)) << "box " << p << " behind " << a << "," << b;
                 }
             }
             ASSERT_TRUE(listed_in(table, cell, unboxed));
