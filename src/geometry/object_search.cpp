@@ -36,8 +36,6 @@ Bounding_Box empty_box() {
     return {{INFINITY, INFINITY, INFINITY}, {-INFINITY, -INFINITY, -INFINITY}};
 }
 
-double axis_value(const Vector& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
-
 }  // namespace
 
 Object_Search::Object_Search(Object* head, bool shadow_prefixes) {
@@ -170,11 +168,18 @@ std::uint32_t Object_Search::split(std::uint32_t begin, std::uint32_t end,
                                    const Bounding_Box& centres, bool by_cost) {
     const Vector extent = centres.upper - centres.lower;
     const int axis = extent.x >= extent.y && extent.x >= extent.z ? 0 : extent.y >= extent.z ? 1 : 2;
-    const double low = axis_value(centres.lower, axis);
-    const double width = axis_value(extent, axis);
-    const auto by_centre = [axis](const Item& a, const Item& b) {
-        const double ca = axis_value(box_centre(a.box), axis);
-        const double cb = axis_value(box_centre(b.box), axis);
+    // The chosen coordinate through a member pointer: no branch on the axis per item.
+    static constexpr double Vector::*coordinates[3] = {&Vector::x, &Vector::y, &Vector::z};
+    const auto coordinate = coordinates[axis];
+    const double low = centres.lower.*coordinate;
+    const double width = extent.*coordinate;
+    // The item's centre on the axis, as box_centre computes it.
+    const auto centre = [coordinate](const Item& item) {
+        return 0.5 * (item.box.lower.*coordinate + item.box.upper.*coordinate);
+    };
+    const auto by_centre = [&centre](const Item& a, const Item& b) {
+        const double ca = centre(a);
+        const double cb = centre(b);
         return ca < cb || (ca == cb && a.position < b.position);
     };
     if (by_cost && width > 0.0) {
@@ -182,7 +187,7 @@ std::uint32_t Object_Search::split(std::uint32_t begin, std::uint32_t end,
         std::array<Bounding_Box, bins> bin_boxes;
         std::array<std::uint32_t, bins> bin_counts{};
         const auto bin_of = [&](const Item& item) {
-            const int b = static_cast<int>(bins * ((axis_value(box_centre(item.box), axis) - low) / width));
+            const int b = static_cast<int>(bins * ((centre(item) - low) / width));
             return std::clamp(b, 0, bins - 1);
         };
         for (std::uint32_t i = begin; i < end; ++i) {
