@@ -182,6 +182,13 @@ std::uint32_t Object_Search::split(std::uint32_t begin, std::uint32_t end,
         const double cb = centre(b);
         return ca < cb || (ca == cb && a.position < b.position);
     };
+    // Two items end in the order of their centres either way below: the one whose centre is
+    // lowest is alone in the first bin and the other alone in the last, so the cost split keeps
+    // the first on the left, and the median orders them. Half the splits of a tree are these.
+    if (end - begin == 2) {
+        if (by_centre(items_[begin + 1], items_[begin])) std::swap(items_[begin], items_[begin + 1]);
+        return begin + 1;
+    }
     if (by_cost && width > 0.0) {
         constexpr int bins = 16;
         std::array<Bounding_Box, bins> bin_boxes;

@@ -43,6 +43,16 @@ class Scene_Arena {
         return record;
     }
 
+    // Charges the budget for one T exactly as make<T> does, without making it: for a record that
+    // the reader shares where it once made a copy, so that every scene still reaches the budget
+    // at the same place. Throws Scene_Memory_Exhausted as make does.
+    template <class T>
+    void charge_as_made() {
+        const std::size_t bytes = record_bytes(sizeof(T));
+        claim_scene_memory(bytes);
+        charged_ += bytes;
+    }
+
     // The number of records made.
     std::size_t size() const { return count_; }
 

@@ -105,9 +105,26 @@ void count_newline(int c) {
     if (c == '\n') ++current_file().line_number;
 }
 
-bool is_letter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
-bool is_word_char(int c) { return is_letter(c) || is_digit(c) || c == '_'; }
+constexpr bool is_letter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
+
+// What each byte is to the reader, looked up once per character in the loops over words and
+// the space between tokens.
+enum Char_Class : std::uint8_t { word_char = 1, space_char = 2 };
+constexpr std::array<std::uint8_t, 256> char_classes = [] {
+    std::array<std::uint8_t, 256> classes{};
+    for (int c = 0; c < 256; ++c) {
+        if (is_letter(c) || is_digit(c) || c == '_') classes[c] |= word_char;
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r') {
+            classes[c] |= space_char;
+        }
+    }
+    return classes;
+}();
+
+bool has_class(char c, Char_Class wanted) {
+    return (char_classes[static_cast<unsigned char>(c)] & wanted) != 0;
+}
 char to_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool same_text(const char* a, const char* b, bool ignore_case) {
@@ -135,17 +152,13 @@ void make_token(std::int16_t id) {
     token.token_string = state.string_buffer;
 }
 
-bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 // Runs through the buffer directly: most of a large scene file is the space between tokens.
 void skip_spaces() {
     Data_File& file = current_file();
     for (;;) {
         const char* p = file.next;
         const char* const end = file.end;
-        while (p != end && is_space(*p)) {
+        while (p != end && has_class(*p, space_char)) {
             if (*p == '\n') ++file.line_number;
             ++p;
         }
@@ -256,32 +269,54 @@ double number_value(const char* text, int length) {
     return std::strtod(text, nullptr);
 }
 
+// Appends to the string buffer the characters of the current file that `accept` takes, up to
+// the first one it refuses, which stays unread. The end of the file inside is an error, and so
+// is a text that fills the buffer. Works on local copies of the read position, so that storing
+// a character does not make the compiler read the position back from memory.
+template <class Accept>
+void read_while(Accept&& accept) {
+    Data_File& file = current_file();
+    const char* p = file.next;
+    const char* end = file.end;
+    int index = state.string_index;
+    for (;;) {
+        if (p == end) {
+            file.next = p;
+            if (!read_block()) token_error("Unexpected end of file");
+            p = file.next;
+            end = file.end;
+        }
+        const char c = *p;
+        if (!accept(c)) break;
+        ++p;
+        state.string_buffer[index] = c;
+        if (++index >= string_buffer_size) {
+            file.next = p;
+            state.string_index = index;
+            token_error("String too long");
+        }
+    }
+    file.next = p;
+    state.string_index = index;
+}
+
 // No sign and no leading point; '+' never belongs to a number, so 1e+5 is "1e", '+', "5".
 void read_number() {
     begin_string();
     append_char(static_cast<char>(read_char()));
     int number_state = 1;
-    for (;;) {
-        int c = read_char();
-        if (c == EOF) token_error("Unexpected end of file");
-        bool stored = false;
-        if (is_digit(c)) {
-            stored = true;
-        } else if (number_state == 1 && c == '.') {
-            stored = true;
+    read_while([&number_state](char c) {
+        if (is_digit(c)) return true;
+        if (number_state == 1 && c == '.') {
             number_state = 2;
-        } else if (number_state <= 2 && (c == 'e' || c == 'E')) {
-            stored = true;
+            return true;
+        }
+        if (number_state <= 2 && (c == 'e' || c == 'E')) {
             number_state = 3;
-        } else if (number_state == 3 && c == '-') {
-            stored = true;
+            return true;
         }
-        if (!stored) {
-            push_back(c);
-            break;
-        }
-        append_char(static_cast<char>(c));
-    }
+        return number_state == 3 && c == '-';
+    });
     append_char('\0');
     make_token(FLOAT_TOKEN);
     token.token_float = number_value(state.string_buffer, state.string_index - 1);
@@ -379,15 +414,7 @@ int add_symbol(const char* word) {
 // Returns false when the word only changed the case mode and made no token.
 bool read_word() {
     begin_string();
-    for (;;) {
-        int c = read_char();
-        if (c == EOF) token_error("Unexpected end of file");
-        if (!is_word_char(c)) {
-            push_back(c);
-            break;
-        }
-        append_char(static_cast<char>(c));
-    }
+    read_while([](char c) { return has_class(c, word_char); });
     append_char('\0');
     const char* word = state.string_buffer;
     const std::size_t length = static_cast<std::size_t>(state.string_index - 1);
