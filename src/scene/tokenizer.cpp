@@ -300,8 +300,45 @@ void read_while(Accept&& accept) {
     state.string_index = index;
 }
 
+// Takes the text next ... end − 1 of the current file as the string of the token being made.
+void take_text(const char* end) {
+    Data_File& file = current_file();
+    const auto length = static_cast<std::size_t>(end - file.next);
+    std::memcpy(state.string_buffer, file.next, length);
+    state.string_buffer[length] = '\0';
+    state.string_index = static_cast<int>(length) + 1;
+    file.next = end;
+}
+
+// The short way for the common number, digits [. digits] with no exponent, lying whole in the
+// block read: its value is gathered while it is scanned, and it is exact under the same bounds
+// as read_simple_number. False, having taken nothing, for anything else.
+bool read_plain_number() {
+    const Data_File& file = current_file();
+    const char* p = file.next;
+    std::uint64_t mantissa = 0;
+    int digits = 0;
+    int fraction_digits = 0;
+    for (; p != file.end && is_digit(*p); ++p, ++digits) mantissa = 10 * mantissa + (*p - '0');
+    if (p != file.end && *p == '.') {
+        for (++p; p != file.end && is_digit(*p); ++p, ++digits, ++fraction_digits) {
+            mantissa = 10 * mantissa + (*p - '0');
+        }
+    }
+    // The block may end inside the number, and the text must fit the string buffer.
+    if (p == file.end || *p == 'e' || *p == 'E' || p - file.next >= string_buffer_size - 1 ||
+        digits > 19 || mantissa >= (std::uint64_t{1} << 53) || fraction_digits > 22) {
+        return false;
+    }
+    take_text(p);
+    make_token(FLOAT_TOKEN);
+    token.token_float = static_cast<double>(mantissa) / exact_powers_of_ten[fraction_digits];
+    return true;
+}
+
 // No sign and no leading point; '+' never belongs to a number, so 1e+5 is "1e", '+', "5".
 void read_number() {
+    if (read_plain_number()) return;
     begin_string();
     append_char(static_cast<char>(read_char()));
     int number_state = 1;
@@ -413,9 +450,17 @@ int add_symbol(const char* word) {
 
 // Returns false when the word only changed the case mode and made no token.
 bool read_word() {
-    begin_string();
-    read_while([](char c) { return has_class(c, word_char); });
-    append_char('\0');
+    // A word lying whole in the block read, and short enough, is taken in one piece.
+    const Data_File& file = current_file();
+    const char* p = file.next;
+    while (p != file.end && has_class(*p, word_char)) ++p;
+    if (p != file.end && p - file.next < string_buffer_size - 1) {
+        take_text(p);
+    } else {
+        begin_string();
+        read_while([](char c) { return has_class(c, word_char); });
+        append_char('\0');
+    }
     const char* word = state.string_buffer;
     const std::size_t length = static_cast<std::size_t>(state.string_index - 1);
     char upper[string_buffer_size];
