@@ -202,24 +202,33 @@ std::uint32_t Object_Search::split(std::uint32_t begin, std::uint32_t end,
             bin_boxes[b] = bin_counts[b] == 0 ? items_[i].box : join(bin_boxes[b], items_[i].box);
             ++bin_counts[b];
         }
-        // Costs of the splits after bin k, from the left and from the right.
+        // Costs of the splits after bin k, from the left and from the right. An empty bin
+        // changes neither the box nor the count, so the cost of each side is computed again only
+        // past a bin with items (most bins of a small range are empty).
         std::array<double, bins> left_cost{};
         Bounding_Box running{};
         std::uint32_t count = 0;
+        double side_cost = 0.0;
         for (int k = 0; k < bins - 1; ++k) {
-            if (bin_counts[k] != 0) running = count == 0 ? bin_boxes[k] : join(running, bin_boxes[k]);
-            count += bin_counts[k];
-            left_cost[k] = count == 0 ? 0.0 : box_area(running) * count;
+            if (bin_counts[k] != 0) {
+                running = count == 0 ? bin_boxes[k] : join(running, bin_boxes[k]);
+                count += bin_counts[k];
+                side_cost = box_area(running) * count;
+            }
+            left_cost[k] = count == 0 ? 0.0 : side_cost;
         }
         double best_cost = INFINITY;
         int best = -1;
         count = 0;
         for (int k = bins - 1; k > 0; --k) {
-            if (bin_counts[k] != 0) running = count == 0 ? bin_boxes[k] : join(running, bin_boxes[k]);
-            count += bin_counts[k];
+            if (bin_counts[k] != 0) {
+                running = count == 0 ? bin_boxes[k] : join(running, bin_boxes[k]);
+                count += bin_counts[k];
+                side_cost = box_area(running) * count;
+            }
             const std::uint32_t left_count = (end - begin) - count;
             if (count == 0 || left_count == 0) continue;
-            const double cost = left_cost[k - 1] + box_area(running) * count;
+            const double cost = left_cost[k - 1] + side_cost;
             if (cost < best_cost) {
                 best_cost = cost;
                 best = k;

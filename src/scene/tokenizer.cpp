@@ -372,15 +372,28 @@ bool names_token_kind(std::int16_t id) {
 class Reserved_Word_Set {
   public:
     void add(const std::string& text, std::int16_t id) {
-        std::size_t at = hash(text.data(), text.size());
+        std::size_t at = slot_of(hash(text.data(), text.size()));
         for (; !slots_[at].text.empty(); at = (at + 1) & (slot_count - 1)) {
             if (slots_[at].text == text) return;
         }
         slots_[at] = {text, id};
     }
 
-    int find(const char* word, std::size_t length) const {
-        for (std::size_t at = hash(word, length);; at = (at + 1) & (slot_count - 1)) {
+    // The hash of a text is built a character at a time, so that a reader can build it while
+    // it goes through the word for other reasons.
+    static constexpr std::uint32_t hash_start = 2166136261u;
+    static std::uint32_t hash_step(std::uint32_t h, char c) {
+        return (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    }
+    static std::uint32_t hash(const char* text, std::size_t length) {
+        std::uint32_t h = hash_start;
+        for (std::size_t i = 0; i < length; ++i) h = hash_step(h, text[i]);
+        return h;
+    }
+
+    // `text_hash` is hash(word, length).
+    int find(const char* word, std::size_t length, std::uint32_t text_hash) const {
+        for (std::size_t at = slot_of(text_hash);; at = (at + 1) & (slot_count - 1)) {
             const Slot& slot = slots_[at];
             if (slot.text.empty()) return -1;
             if (slot.text.size() == length && std::memcmp(slot.text.data(), word, length) == 0) {
@@ -396,13 +409,7 @@ class Reserved_Word_Set {
         std::string text;
         std::int16_t id = -1;
     };
-    static std::size_t hash(const char* text, std::size_t length) {
-        std::uint32_t h = 2166136261u;
-        for (std::size_t i = 0; i < length; ++i) {
-            h = (h ^ static_cast<unsigned char>(text[i])) * 16777619u;
-        }
-        return (h ^ (h >> 15)) & (slot_count - 1);
-    }
+    static std::size_t slot_of(std::uint32_t h) { return (h ^ (h >> 15)) & (slot_count - 1); }
     std::array<Slot, slot_count> slots_;
 };
 
@@ -420,17 +427,19 @@ struct Reserved_Word_Index {
     }
 };
 
-// `upper` is the word in upper case.
-int find_reserved(const char* word, const char* upper, std::size_t length) {
+// `upper` is the word in upper case, `upper_hash` its hash.
+int find_reserved(const char* word, const char* upper, std::size_t length,
+                  std::uint32_t upper_hash) {
     static const Reserved_Word_Index index;
-    return options.case_mode != case_sensitive ? index.folded.find(upper, length)
-                                               : index.exact.find(word, length);
+    if (options.case_mode != case_sensitive) return index.folded.find(upper, length, upper_hash);
+    return index.exact.find(word, length, Reserved_Word_Set::hash(word, length));
 }
 
 int find_symbol(const char* word) {
     bool ignore_case = options.case_mode == case_insensitive;
     for (int slot = 1; slot <= state.symbol_count; ++slot) {
-        if (same_text(word, state.symbol_table[slot].c_str(), ignore_case)) return slot;
+        const char* text = state.symbol_table[slot].c_str();
+        if (ignore_case ? same_text(word, text, true) : std::strcmp(word, text) == 0) return slot;
     }
     return -1;
 }
@@ -464,7 +473,12 @@ bool read_word() {
     const char* word = state.string_buffer;
     const std::size_t length = static_cast<std::size_t>(state.string_index - 1);
     char upper[string_buffer_size];
-    for (std::size_t i = 0; i <= length; ++i) upper[i] = to_upper(word[i]);
+    std::uint32_t upper_hash = Reserved_Word_Set::hash_start;
+    for (std::size_t i = 0; i < length; ++i) {
+        upper[i] = to_upper(word[i]);
+        upper_hash = Reserved_Word_Set::hash_step(upper_hash, upper[i]);
+    }
+    upper[length] = '\0';
 
     static constexpr struct {
         const char* word;
@@ -479,7 +493,7 @@ bool read_word() {
         }
     }
 
-    int id = find_reserved(word, upper, length);
+    int id = find_reserved(word, upper, length, upper_hash);
     if (id >= 0) {
         make_token(static_cast<std::int16_t>(id));
         return true;
