@@ -3,7 +3,8 @@
 # well. Packages already present are skipped. One package a line.
 set -euo pipefail
 
-# The compiler, the build tools and the libraries lumiko links (SDL2: the live display window).
+# The compiler, the build tools and the libraries lumiko builds with (SDL2: the live display
+# window, which loads the library only when it opens).
 build_packages=(
     cmake
     ninja-build

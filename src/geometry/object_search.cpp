@@ -5,15 +5,13 @@
 #include <array>
 #include <bit>
 
-#include <emmintrin.h>
-
 #include "geometry/object.h"
 
 namespace lumiko {
 
 namespace {
 
-thread_local std::vector<std::uint32_t> candidate_scratch;
+thread_local Candidate_Scratch candidate_scratch;
 
 // Leaves hold this many objects at most: one, so that every item is tested beside its sibling
 // in one pair test.
@@ -34,6 +32,11 @@ Bounding_Box join(const Bounding_Box& a, const Bounding_Box& b) {
 // A box no ray meets: every slab's near bound is +∞ and its far bound −∞.
 Bounding_Box empty_box() {
     return {{INFINITY, INFINITY, INFINITY}, {-INFINITY, -INFINITY, -INFINITY}};
+}
+
+double box_area(const Bounding_Box& box) {
+    const Vector d = box.upper - box.lower;
+    return d.x * d.y + d.y * d.z + d.z * d.x;
 }
 
 }  // namespace
@@ -66,38 +69,42 @@ Object_Search::Object_Search(Object* head, bool shadow_prefixes) {
         nodes_.reserve(2 * items_.size());
         nodes_.emplace_back();
         build(0, 0, static_cast<std::uint32_t>(items_.size()), 0);
-        // Leaves hold one object each.
-        pairs_.reserve(items_.size());
-        pairs_.emplace_back();
-        set_child(0, 0, nodes_[0].box, 0);
-        // Child 1 is an empty box, which no ray meets: its slabs are +∞ on the near side and
-        // −∞ on the far side.
-        for (int axis = 0; axis < 3; ++axis) {
-            pairs_[0].bounds[0][axis][1] = INFINITY;
-            pairs_[0].bounds[1][axis][1] = -INFINITY;
-        }
-        pairs_[0].child[1] = 0;
-        pairs_[0].is_object[1] = 1;
+        quads_.reserve(items_.size() / 2 + 1);
+        flatten(0);
         std::vector<Node>().swap(nodes_);
         std::vector<Item>().swap(items_);
     }
 }
 
-// The boxes of a short list, two by two in list order.
+// Sets child c of `node` to the box `box` and the object or node `child`.
+void Object_Search::set_quad_child(Box_Quad& node, int c, const Bounding_Box& box, std::uint32_t child,
+                    bool is_object) {
+    const double bounds[2][3] = {{box.lower.x, box.lower.y, box.lower.z},
+                                 {box.upper.x, box.upper.y, box.upper.z}};
+    for (int side = 0; side < 2; ++side) {
+        for (int axis = 0; axis < 3; ++axis) node.bounds[side][axis][c] = bounds[side][axis];
+    }
+    node.child[c] = child;
+    (is_object ? node.object_mask : node.node_mask) |= 1u << c;
+}
+
+// Leaves child c of `node` unused, with an empty box.
+void Object_Search::set_unused_quad_child(Box_Quad& node, int c) {
+    set_quad_child(node, c, empty_box(), 0, true);
+    node.object_mask &= ~(1u << c);
+}
+
+// The boxes of a short list, four by four in list order.
 void Object_Search::build_scan(const std::vector<Bounding_Box>& boxes) {
-    for (std::uint32_t position : unboxed_) unboxed_mask_ |= std::uint64_t{1} << position;
-    scan_.resize((boxes.size() + 1) / 2);
-    for (std::size_t i = 0; i < 2 * scan_.size(); ++i) {
-        const Bounding_Box box = i < boxes.size() ? boxes[i] : empty_box();
-        Pair_Node& pair = scan_[i / 2];
-        const int c = static_cast<int>(i % 2);
-        const double bounds[2][3] = {{box.lower.x, box.lower.y, box.lower.z},
-                                     {box.upper.x, box.upper.y, box.upper.z}};
-        for (int side = 0; side < 2; ++side) {
-            for (int axis = 0; axis < 3; ++axis) pair.bounds[side][axis][c] = bounds[side][axis];
+    for (std::uint32_t position : unboxed_) unboxed_mask_[position / 64] |= std::uint64_t{1} << (position % 64);
+    scan_.resize((boxes.size() + 3) / 4);
+    for (std::size_t i = 0; i < 4 * scan_.size(); ++i) {
+        if (i < boxes.size()) {
+            set_quad_child(scan_[i / 4], static_cast<int>(i % 4), boxes[i],
+                           static_cast<std::uint32_t>(i), true);
+        } else {
+            set_unused_quad_child(scan_[i / 4], static_cast<int>(i % 4));
         }
-        pair.child[c] = static_cast<std::uint32_t>(i);
-        pair.is_object[c] = 1;
     }
 }
 
@@ -129,36 +136,49 @@ void Object_Search::build(std::uint32_t index, std::uint32_t begin, std::uint32_
     build(children + 1, middle, end, depth + 1);
 }
 
-// Makes child c of pairs_[at] the node `node` of the tree as built, with its box.
-void Object_Search::set_child(std::uint32_t at, int c, const Bounding_Box& box, std::uint32_t node) {
-    const double bounds[2][3] = {{box.lower.x, box.lower.y, box.lower.z},
-                                 {box.upper.x, box.upper.y, box.upper.z}};
-    for (int side = 0; side < 2; ++side) {
-        for (int axis = 0; axis < 3; ++axis) pairs_[at].bounds[side][axis][c] = bounds[side][axis];
-    }
-    if (nodes_[node].item_count != 0) {
-        pairs_[at].child[c] = items_[nodes_[node].first_item].position;
-        pairs_[at].is_object[c] = 1;
-    } else {
-        const std::uint32_t below = flatten(node);
-        pairs_[at].child[c] = below;
-        pairs_[at].is_object[c] = 0;
-    }
-}
-
-// Copies the inner node `node` and every inner node below it into pairs_; returns where it went.
+// Copies the tree as built below `node` into quads_, each quad node taking the place of two
+// levels of the binary tree; returns where `node` went. A quad node starts with the binary
+// node's two children and opens the largest inner one among its children until it has four.
 std::uint32_t Object_Search::flatten(std::uint32_t node) {
-    const std::uint32_t at = static_cast<std::uint32_t>(pairs_.size());
-    pairs_.emplace_back();
-    const std::uint32_t left = nodes_[node].first_item;
-    set_child(at, 0, nodes_[left].box, left);
-    set_child(at, 1, nodes_[left + 1].box, left + 1);
+    const std::uint32_t at = static_cast<std::uint32_t>(quads_.size());
+    quads_.emplace_back();
+    std::array<std::uint32_t, 4> children{};
+    int count = 0;
+    if (nodes_[node].item_count != 0) {
+        children[count++] = node;  // the whole tree is one object
+    } else {
+        children[count++] = nodes_[node].first_item;
+        children[count++] = nodes_[node].first_item + 1;
+        while (count < 4) {
+            int widest = -1;
+            for (int c = 0; c < count; ++c) {
+                const Node& child = nodes_[children[c]];
+                if (child.item_count == 0 &&
+                    (widest < 0 || box_area(child.box) > box_area(nodes_[children[widest]].box))) {
+                    widest = c;
+                }
+            }
+            if (widest < 0) break;
+            const std::uint32_t first = nodes_[children[widest]].first_item;
+            children[widest] = first;
+            children[count++] = first + 1;
+        }
+    }
+    for (int c = 0; c < 4; ++c) {
+        if (c >= count) {
+            set_unused_quad_child(quads_[at], c);
+            continue;
+        }
+        const Node& child = nodes_[children[c]];
+        if (child.item_count != 0) {
+            set_quad_child(quads_[at], c, child.box, items_[child.first_item].position, true);
+        } else {
+            // flatten() grows quads_: the node is set through its index afterwards.
+            const std::uint32_t below = flatten(children[c]);
+            set_quad_child(quads_[at], c, child.box, below, false);
+        }
+    }
     return at;
-}
-
-static double box_area(const Bounding_Box& box) {
-    const Vector d = box.upper - box.lower;
-    return d.x * d.y + d.y * d.z + d.z * d.x;
 }
 
 // Where to split items begin ... end − 1 (more than a leaf holds): along the longest side of the
@@ -251,106 +271,46 @@ std::uint32_t Object_Search::position_of(const Object* object) const {
     return p < objects_.size() && objects_[p] == object ? p : size();
 }
 
-namespace {
-
-// A ray prepared for slab tests: for each axis the side of a box the ray enters by (the upper
-// one when the direction is negative), so that no test needs a minimum or maximum per axis.
-struct Slab_Ray {
-    __m128d origin[3];
-    __m128d inverse[3];
-    double o[3];
-    double inv[3];
-    int near_side[3];
-};
-
-Slab_Ray make_slab_ray(const Ray& ray) {
-    Slab_Ray r;
-    const double o[3] = {ray.initial.x, ray.initial.y, ray.initial.z};
-    const double d[3] = {ray.direction.x, ray.direction.y, ray.direction.z};
-    for (int axis = 0; axis < 3; ++axis) {
-        r.o[axis] = o[axis];
-        r.inv[axis] = 1.0 / d[axis];
-        r.near_side[axis] = std::signbit(r.inv[axis]) ? 1 : 0;
-        r.origin[axis] = _mm_set1_pd(r.o[axis]);
-        r.inverse[axis] = _mm_set1_pd(r.inv[axis]);
-    }
-    return r;
-}
-
-// Whether the ray, from its origin on, meets each box of a pair: bit c of the result is child
-// c's answer. Boxes are padded, so a ray grazing a face (where a zero direction component can
-// make a slab bound not a number) is far from the shape inside and either answer is right.
-inline int slab_meets_pair(const Slab_Ray& r, const double (&bounds)[2][3][2]) {
-    __m128d near = _mm_setzero_pd();
-    __m128d far = _mm_set1_pd(INFINITY);
-    for (int axis = 0; axis < 3; ++axis) {
-        const __m128d lower = _mm_load_pd(bounds[r.near_side[axis]][axis]);
-        const __m128d upper = _mm_load_pd(bounds[1 - r.near_side[axis]][axis]);
-        near = _mm_max_pd(_mm_mul_pd(_mm_sub_pd(lower, r.origin[axis]), r.inverse[axis]), near);
-        far = _mm_min_pd(_mm_mul_pd(_mm_sub_pd(upper, r.origin[axis]), r.inverse[axis]), far);
-    }
-    return _mm_movemask_pd(_mm_cmple_pd(near, far));
-}
-
-}  // namespace
-
-void Object_Search::scan_candidates(const Ray& ray, std::vector<std::uint32_t>& out) const {
-    const Slab_Ray r = make_slab_ray(ray);
-    std::uint64_t met = unboxed_mask_;
-    for (std::size_t k = 0; k < scan_.size(); ++k) {
-        met |= static_cast<std::uint64_t>(slab_meets_pair(r, scan_[k].bounds)) << (2 * k);
-    }
-    for (; met != 0; met &= met - 1) {
-        out.push_back(static_cast<std::uint32_t>(std::countr_zero(met)));
-    }
-}
-
-void Object_Search::find_candidates(const Ray& ray, std::vector<std::uint32_t>& out) const {
-    const std::size_t start = out.size();
+void Object_Search::find_candidates(const Ray& ray, Candidate_Scratch& out) const {
+    out.reserve_more(objects_.size());
+    std::uint32_t* const first = out.data.get() + out.size;
+    std::uint32_t* last = first;
     if (!box_test_possible(ray)) {
-        for (std::uint32_t i = 0; i < objects_.size(); ++i) out.push_back(i);
-        return;
-    }
-    if (objects_.size() <= max_scanned) {
-        scan_candidates(ray, out);
-        return;
-    }
-    if (!pairs_.empty()) {
-        const Slab_Ray r = make_slab_ray(ray);
-        // The stack holds one path of the tree and a sibling beside each node on it: at most 40
-        // levels split by cost, then levels that halve, 32 at most for a 32-bit count.
-        std::array<std::uint32_t, 80> stack;
-        int top = 0;
-        std::uint32_t current = 0;
-        // Walks down from `current`, going on with one child met and keeping the other on the
-        // stack; takes the next node from the stack where neither child is a node met.
-        for (;;) {
-            const Pair_Node& node = pairs_[current];
-            const int hits = slab_meets_pair(r, node.bounds);
-            bool descend = false;
-            for (int c = 0; c < 2; ++c) {
-                if ((hits >> c & 1) == 0) continue;
-                if (node.is_object[c] != 0) {
-                    out.push_back(node.child[c]);
-                } else if (!descend) {
-                    current = node.child[c];
-                    descend = true;
-                } else {
-                    stack[top++] = node.child[c];
+        for (std::uint32_t i = 0; i < objects_.size(); ++i) *last++ = i;
+    } else {
+        const Quad_Ray r = make_quad_ray({ray.initial.x, ray.initial.y, ray.initial.z},
+                                       {ray.direction.x, ray.direction.y, ray.direction.z});
+        if (objects_.size() <= max_scanned) {
+            // Positions come out of the mask in increasing order.
+            std::array<std::uint64_t, scan_words> met = unboxed_mask_;
+            scan_box_quads(scan_.data(), scan_.size(), r, met.data());
+            const std::size_t words = (objects_.size() + 63) / 64;
+            for (std::size_t w = 0; w < words; ++w) {
+                for (std::uint64_t bits = met[w]; bits != 0; bits &= bits - 1) {
+                    *last++ = static_cast<std::uint32_t>(64 * w + std::countr_zero(bits));
                 }
             }
-            if (descend) continue;
-            if (top == 0) break;
-            current = stack[--top];
+        } else {
+            if (!quads_.empty()) last += walk_box_quads(quads_.data(), r, last);
+            last = std::copy(unboxed_.begin(), unboxed_.end(), last);
+            if (last - first > 1) std::sort(first, last);
         }
     }
-    out.insert(out.end(), unboxed_.begin(), unboxed_.end());
-    if (out.size() - start > 1) std::sort(out.begin() + static_cast<std::ptrdiff_t>(start), out.end());
+    out.size += static_cast<std::size_t>(last - first);
+}
+
+void Candidate_Scratch::reserve_more(std::size_t count) {
+    if (capacity - size >= count) return;
+    const std::size_t wanted = std::max(2 * capacity, size + count);
+    std::unique_ptr<std::uint32_t[]> larger(new std::uint32_t[wanted]);
+    std::copy(data.get(), data.get() + size, larger.get());
+    data = std::move(larger);
+    capacity = wanted;
 }
 
 Candidate_List::Candidate_List(const Object_Search& search, const Ray& ray)
-    : list_(&candidate_scratch), start_(candidate_scratch.size()) {
-    search.find_candidates(ray, *list_);
+    : scratch_(&candidate_scratch), start_(candidate_scratch.size) {
+    search.find_candidates(ray, *scratch_);
 }
 
 }  // namespace lumiko

@@ -7,14 +7,18 @@
 // hits, ties, queue contents and shadow filtering are those of testing the whole list.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "geometry/bounding_box.h"
+#include "geometry/box_quads.h"
 
 namespace lumiko {
 
 struct Object;
+struct Candidate_Scratch;
 
 class Object_Search {
   public:
@@ -33,7 +37,7 @@ class Object_Search {
     std::uint32_t position_of(const Object* object) const;
 
     // Appends to `out` the positions, in increasing order, of every object the ray may hit.
-    void find_candidates(const Ray& ray, std::vector<std::uint32_t>& out) const;
+    void find_candidates(const Ray& ray, Candidate_Scratch& out) const;
 
   private:
     struct Node {
@@ -48,22 +52,13 @@ class Object_Search {
         std::uint32_t position;
     };
 
-    // What the search walks: an inner node of the tree holding both children's boxes side by
-    // side, so that one pair of vector operations tests both. bounds[side][axis][child], side 0
-    // the lower corner. Child c is the object at list position child[c] when is_object[c],
-    // otherwise the node pairs_[child[c]]. pairs_[0] holds the whole tree as child 0 beside an
-    // empty box.
-    struct alignas(16) Pair_Node {
-        double bounds[2][3][2];
-        std::uint32_t child[2];
-        std::uint32_t is_object[2];
-    };
-
     void build(std::uint32_t index, std::uint32_t begin, std::uint32_t end, int depth);
-    void set_child(std::uint32_t at, int c, const Bounding_Box& box, std::uint32_t node);
     std::uint32_t flatten(std::uint32_t node);
+    static void set_quad_child(Box_Quad& node, int c, const Bounding_Box& box,
+                               std::uint32_t child, bool is_object);
+    static void set_unused_quad_child(Box_Quad& node, int c);
     void build_scan(const std::vector<Bounding_Box>& boxes);
-    void scan_candidates(const Ray& ray, std::vector<std::uint32_t>& out) const;
+
     std::uint32_t split(std::uint32_t begin, std::uint32_t end, const Bounding_Box& centres,
                         bool by_cost);
 
@@ -74,32 +69,44 @@ class Object_Search {
     std::vector<std::uint32_t> unboxed_;  // positions of objects without a box
     std::vector<Item> items_;      // in leaf order; used while building
     std::vector<Node> nodes_;      // the tree as built; emptied once flattened
-    std::vector<Pair_Node> pairs_;  // empty when no object has a box
-    // Short lists are not searched as a tree but scanned: pair k holds the boxes of the objects
-    // at positions 2k and 2k + 1 (an object without a box has an empty one and is always in
+    // The hierarchy, quads_[0] its root (see Box_Quad); empty when no object has a box.
+    std::vector<Box_Quad> quads_;
+    // Short lists are not searched as a tree but scanned: node k holds the boxes of the objects
+    // at positions 4k ... 4k + 3 (an object without a box has an empty one and is always in
     // unboxed_mask_), so the objects met come out as a mask over positions, in list order.
-    static constexpr std::uint32_t max_scanned = 64;
-    std::vector<Pair_Node> scan_;
-    std::uint64_t unboxed_mask_ = 0;
+    // Up to a few hundred boxes, testing them all, one independent test after another, takes
+    // less time than walking a tree, where each test waits for the one above it.
+    static constexpr std::uint32_t max_scanned = 128;
+    static constexpr std::uint32_t scan_words = max_scanned / 64;
+    std::vector<Box_Quad> scan_;
+    std::array<std::uint64_t, scan_words> unboxed_mask_{};
 };
 
 // The calling thread's scratch list of candidate positions. Searches nest (a composite inside
 // the frame's list, a shadow ray while shading), so each takes the part past what is already
 // there and gives it back when it ends; the list keeps its capacity, so tracing allocates
 // nothing once it has grown.
+struct Candidate_Scratch {
+    std::unique_ptr<std::uint32_t[]> data;
+    std::size_t size = 0;
+    std::size_t capacity = 0;
+    // Makes room for `count` more entries past `size`.
+    void reserve_more(std::size_t count);
+};
+
 class Candidate_List {
   public:
     Candidate_List(const Object_Search& search, const Ray& ray);
-    ~Candidate_List() { list_->resize(start_); }
+    ~Candidate_List() { scratch_->size = start_; }
     Candidate_List(const Candidate_List&) = delete;
     Candidate_List& operator=(const Candidate_List&) = delete;
 
-    std::size_t size() const { return list_->size() - start_; }
-    // Read through the list each time: a nested search may have moved its storage.
-    std::uint32_t operator[](std::size_t i) const { return (*list_)[start_ + i]; }
+    std::size_t size() const { return scratch_->size - start_; }
+    // Read through the scratch each time: a nested search may have moved its storage.
+    std::uint32_t operator[](std::size_t i) const { return scratch_->data[start_ + i]; }
 
   private:
-    std::vector<std::uint32_t>* list_;
+    Candidate_Scratch* scratch_;
     std::size_t start_;
 };
 

@@ -1,15 +1,16 @@
 // The live window, with SDL2: the emulated screen scaled to the window, redrawn a few dozen
 // times a second while pixels are plotted, and the keys typed into it handed to the keyboard.
+// SDL2 is loaded when the first window opens; without it the screen stays silent.
 #include "platform/video_window.h"
-
-#include <SDL.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <deque>
+#include <optional>
 
 #include "platform/keyboard.h"
 #include "platform/pc_video.h"
+#include "platform/sdl_library.h"
 
 namespace lumiko {
 
@@ -101,17 +102,20 @@ class Sdl_Viewer final : public Screen_Viewer {
         }
         const Screen_Picture picture = read_screen();
         if (picture.width == 0) return false;
-        unavailable_ = true;                            // until everything below has worked
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the render loop handles SIGINT itself
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, video_drivers());
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+        unavailable_ = true;  // until everything below has worked
+        if (!sdl_) sdl_ = load_sdl_library(sdl_library_name);
+        if (!sdl_) return false;
+        const Sdl_Library& sdl = *sdl_;
+        sdl.set_hint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the render loop handles SIGINT itself
+        sdl.set_hint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+        sdl.set_hint(SDL_HINT_VIDEODRIVER, video_drivers());
+        if (sdl.init_sub_system(SDL_INIT_VIDEO) != 0) return false;
         // Small modes are shown twice as large.
         const int scale = picture.width < 640 ? 2 : 1;
         window_ =
-            SDL_CreateWindow("Lumiko", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                             picture.width * scale, picture.height * scale, SDL_WINDOW_RESIZABLE);
-        if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+            sdl.create_window("Lumiko", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                              picture.width * scale, picture.height * scale, SDL_WINDOW_RESIZABLE);
+        if (window_ != nullptr) renderer_ = sdl.create_renderer(window_, -1, 0);
         if (renderer_ == nullptr) {
             close();
             return false;
@@ -129,10 +133,11 @@ class Sdl_Viewer final : public Screen_Viewer {
     void close() {
         if (window_ == nullptr) return;
         set_key_source(nullptr);
-        if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-        if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
-        SDL_DestroyWindow(window_);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        const Sdl_Library& sdl = *sdl_;
+        if (texture_ != nullptr) sdl.destroy_texture(texture_);
+        if (renderer_ != nullptr) sdl.destroy_renderer(renderer_);
+        sdl.destroy_window(window_);
+        sdl.quit_sub_system(SDL_INIT_VIDEO);
         texture_ = nullptr;
         renderer_ = nullptr;
         window_ = nullptr;
@@ -143,25 +148,26 @@ class Sdl_Viewer final : public Screen_Viewer {
         last_frame_ = std::chrono::steady_clock::now();
         const Screen_Picture picture = read_screen();
         if (window_ == nullptr || picture.width == 0) return;
+        const Sdl_Library& sdl = *sdl_;
         if (picture.width != texture_width_ || picture.height != texture_height_) {
-            if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+            if (texture_ != nullptr) sdl.destroy_texture(texture_);
             texture_ =
-                SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
-                                  picture.width, picture.height);
+                sdl.create_texture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                   picture.width, picture.height);
             if (texture_ == nullptr) return;
             texture_width_ = picture.width;
             texture_height_ = picture.height;
         }
-        SDL_UpdateTexture(texture_, nullptr, picture.rgb.data(), picture.width * 3);
-        SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-        SDL_RenderPresent(renderer_);
+        sdl.update_texture(texture_, nullptr, picture.rgb.data(), picture.width * 3);
+        sdl.render_clear(renderer_);
+        sdl.render_copy(renderer_, texture_, nullptr, nullptr);
+        sdl.render_present(renderer_);
     }
 
     void pump_events() {
         if (window_ == nullptr) return;
         SDL_Event event;
-        while (SDL_PollEvent(&event) != 0) {
+        while (sdl_->poll_event(&event) != 0) {
             if (event.type == SDL_QUIT) {
                 keys_.push_back(27);  // closing the window counts as the escape key
             } else if (event.type == SDL_KEYDOWN) {
@@ -178,6 +184,7 @@ class Sdl_Viewer final : public Screen_Viewer {
         }
     }
 
+    std::optional<Sdl_Library> sdl_;  // loaded when the first window opens
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;

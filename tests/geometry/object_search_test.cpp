@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
+#include <string>
 #include <vector>
 
+#include "geometry/box_quads.h"
 #include "geometry/csg.h"
 #include "geometry/geometry_fixture.h"
 #include "geometry/object.h"
@@ -49,12 +52,12 @@ class Object_Search_Test : public Geometry_Test {
         tail = o;
     }
 
-    // Spheres on a grid, a plane, an object bounded by a sphere, one clipped by a sphere, a
-    // CSG difference, and a composite of spheres with one of its own bounded.
-    Object* scene() {
+    // Spheres on a grid of `columns` × 4, a plane, an object bounded by a sphere, one clipped by
+    // a sphere, a CSG difference, and a composite of `members` spheres and one bounded sphere.
+    Object* scene(int columns = 5, int members = 6) {
         Object* head = nullptr;
         Object* tail = nullptr;
-        for (int i = 0; i < 5; ++i) {
+        for (int i = 0; i < columns; ++i) {
             for (int j = 0; j < 4; ++j) append(head, tail, object_of(sphere({i * 2.0, j * 1.5, 4}, 0.6)));
         }
         append(head, tail, object_of(plane({0, 1, 0}, -1)));
@@ -77,8 +80,9 @@ class Object_Search_Test : public Geometry_Test {
         Composite* group = create_composite(arena);
         Object* member_head = nullptr;
         Object* member_tail = nullptr;
-        for (int k = 0; k < 6; ++k) {
-            append(member_head, member_tail, object_of(sphere({-3 + k * 0.7, 2, 10}, 0.5)));
+        for (int k = 0; k < members; ++k) {
+            append(member_head, member_tail,
+                   object_of(sphere({-3 + (k % 10) * 0.7, 2 + (k / 10) * 0.9, 10}, 0.5)));
         }
         Object* bounded_member = object_of(sphere({0, 0, 12}, 0.5));
         bounded_member->bounding_shapes = sphere({0, 0, 12}, 0.7);
@@ -89,8 +93,38 @@ class Object_Search_Test : public Geometry_Test {
     }
 };
 
-TEST_F(Object_Search_Test, SkippingObjectsChangesNoHitAndNoCounter) {
-    Object* head = scene();
+// Short lists are scanned box by box, longer ones searched through the tree; the boxes are
+// tested on the wide vector unit where the processor has one, and on the narrow one.
+struct Search_Case {
+    const char* name;
+    int columns;
+    int members;
+    bool narrow;
+    friend void PrintTo(const Search_Case& c, std::ostream* out) { *out << c.name; }
+};
+
+class Object_Search_Cases : public Object_Search_Test,
+                            public ::testing::WithParamInterface<Search_Case> {
+  protected:
+    void SetUp() override {
+        Object_Search_Test::SetUp();
+        box_quads_force_narrow(GetParam().narrow);
+    }
+    void TearDown() override {
+        box_quads_force_narrow(false);
+        Object_Search_Test::TearDown();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Lists, Object_Search_Cases,
+                         ::testing::Values(Search_Case{"Scanned", 5, 6, false},
+                                           Search_Case{"ScannedNarrow", 5, 6, true},
+                                           Search_Case{"Tree", 20, 70, false},
+                                           Search_Case{"TreeNarrow", 20, 70, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(Object_Search_Cases, SkippingObjectsChangesNoHitAndNoCounter) {
+    Object* head = scene(GetParam().columns, GetParam().members);
     Trace_Preparation with_hierarchy{{0, 0, 0}, 1, true};
     Trace_Preparation without{{0, 0, 0}, 1, false};
     const Object_Search search(head, false);
