@@ -33,9 +33,9 @@ constexpr int string_buffer_size = 41;
 constexpr int tokens_per_dot = 1000;
 constexpr int dots_per_line = 79;
 
-// Characters are read from the file in blocks into a buffer of the file's own. The byte before
-// the block is the last one of the block before, so the character just read can always be given
-// back by stepping back one place, even right after a new block came in.
+// Characters are read from the file in blocks into a buffer of the file's own. A read that takes
+// in a new block returns its first character, so the character read last always lies in the
+// block at hand and is given back by stepping back one place.
 constexpr std::size_t read_block_size = 64 * 1024;
 
 struct Data_File {
@@ -58,9 +58,9 @@ struct Tokenizer_State {
     int dot_counter = 0;
 };
 
-// One block buffer per include level, with the byte kept from the block before in front. Static
-// storage, so opening a file allocates nothing and cannot fail for want of memory.
-char block_buffers[max_include_depth + 1][1 + read_block_size];
+// One block buffer per include level. Static storage, so opening a file allocates nothing and
+// cannot fail for want of memory.
+char block_buffers[max_include_depth + 1][read_block_size];
 
 Tokenizer_State state;
 
@@ -73,7 +73,7 @@ Data_File& current_file() { return state.include_stack[state.include_depth]; }
 
 void start_reading(int depth) {
     Data_File& file = state.include_stack[depth];
-    file.next = file.end = block_buffers[depth] + 1;
+    file.next = file.end = block_buffers[depth];
 }
 
 // The next block of the current file; false, leaving the buffer as it is, at its end.
@@ -81,11 +81,10 @@ void start_reading(int depth) {
     Data_File& file = current_file();
     char* buffer = block_buffers[state.include_depth];
     // The reader is the only user of the file, on one thread: no locking needed.
-    const std::size_t count = fread_unlocked(buffer + 1, 1, read_block_size, file.file);
+    const std::size_t count = fread_unlocked(buffer, 1, read_block_size, file.file);
     if (count == 0) return false;
-    buffer[0] = file.end[-1];
-    file.next = buffer + 1;
-    file.end = buffer + 1 + count;
+    file.next = buffer;
+    file.end = buffer + count;
     return true;
 }
 
