@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "geometry/bounding_box.h"
 #include "geometry/csg.h"
@@ -185,7 +186,10 @@ bool Composite::all_intersections(const Ray& ray, Prioq& queue) {
         const Object_Search& search = *member_search;
         Statistics& statistics = trace().statistics;
         search.total_miss_counts().add_to(statistics);
-        Candidate_List candidates(search, ray);
+        // A shadow ray passes through its light: its candidates are found around the light.
+        const Object* light =
+            &ray == trace().shadow_ray ? static_cast<const Object*>(trace().shadow_light) : nullptr;
+        Candidate_List candidates(search, ray, light);
         for (std::size_t i = 0; i < candidates.size(); ++i) {
             const std::uint32_t position = candidates[i];
             search.miss_counts(position).subtract_from(statistics);
@@ -270,7 +274,11 @@ void Composite::prepare_for_trace(const Trace_Preparation& preparation) {
     Object::prepare_for_trace(preparation);
     for (Object* o = objects; o != nullptr; o = o->next_object) o->prepare_for_trace(preparation);
     member_search = nullptr;
-    if (preparation.bounding_hierarchy) member_search = std::make_shared<Object_Search>(objects, false);
+    if (preparation.bounding_hierarchy) {
+        auto search = std::make_shared<Object_Search>(objects, false);
+        search->build_direction_tables(preparation.view_location, preparation.light_sources);
+        member_search = std::move(search);
+    }
 }
 
 namespace {

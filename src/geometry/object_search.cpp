@@ -54,6 +54,8 @@ Object_Search::Object_Search(Object* head, bool shadow_prefixes) {
         if (object.bounding_box(box)) {
             object.add_miss_counts(miss_[i]);
             items_.push_back({box, i});
+            boxes_.resize(i + 1);
+            boxes_[i] = box;
         } else {
             unboxed_.push_back(i);
             box = empty_box();
@@ -62,6 +64,9 @@ Object_Search::Object_Search(Object* head, bool shadow_prefixes) {
         total_miss_ += miss_[i];
         if (shadow_prefixes) prefixes_[i + 1] = total_miss_;
     }
+    boxes_.resize(objects_.size());
+    boxed_.assign(objects_.size(), true);
+    for (std::uint32_t position : unboxed_) boxed_[position] = false;
     if (scanned) {
         build_scan(scan_boxes);
         std::vector<Item>().swap(items_);
@@ -271,11 +276,86 @@ std::uint32_t Object_Search::position_of(const Object* object) const {
     return p < objects_.size() && objects_[p] == object ? p : size();
 }
 
-void Object_Search::find_candidates(const Ray& ray, Candidate_Scratch& out) const {
+void Object_Search::build_direction_tables(const Vector& view_point, const Object* lights) {
+    constexpr std::size_t shortest_list = 16;
+    if (objects_.size() < shortest_list || unboxed_.size() == objects_.size()) return;
+    // The margin covers the rounding of a shadow ray's origin and direction: the ray passes
+    // its light at a distance of a few units in the last place of the coordinates.
+    double scale = 1.0;
+    const auto grow = [&](const Vector& v) {
+        scale = std::max({scale, std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
+    };
+    for (std::uint32_t p = 0; p < objects_.size(); ++p) {
+        if (!boxed_[p]) continue;
+        grow(boxes_[p].lower);
+        grow(boxes_[p].upper);
+    }
+    const int side = direction_table_side(objects_.size());
+    const std::size_t max_entries = 64 * objects_.size() + 4 * 6 * static_cast<std::size_t>(side * side);
+    const auto build = [&](Direction_Table& table, const Vector& centre) {
+        double local = scale;
+        local = std::max({local, std::fabs(centre.x), std::fabs(centre.y), std::fabs(centre.z)});
+        table.build(centre, boxes_, boxed_, 1e-9 * local, max_entries);
+    };
+    build(view_table_, view_point);
+    for (const Object* light = lights; light != nullptr; light = light->next_light_source) {
+        Direction_Table table;
+        build(table, light->object_center);
+        if (table.built()) light_tables_.emplace_back(light, std::move(table));
+    }
+}
+
+std::uint32_t* Object_Search::listed_candidates(const Direction_Table& table, int cell,
+                                                 int other_cell, const Ray& ray,
+                                                 std::uint32_t* out) const {
+    const Box_Ray r = make_box_ray(ray);
+    const auto keep = [&](std::uint32_t p) {
+        if (!boxed_[p] || ray_meets_box(r, boxes_[p])) *out++ = p;
+    };
+    const std::span<const std::uint32_t> a = table.listed(cell);
+    if (other_cell < 0) {
+        for (std::uint32_t p : a) keep(p);
+        return out;
+    }
+    // Both lists in increasing order: merged, each position once.
+    const std::span<const std::uint32_t> b = table.listed(other_cell);
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < a.size() || j < b.size()) {
+        std::uint32_t p;
+        if (j == b.size() || (i < a.size() && a[i] < b[j])) {
+            p = a[i++];
+        } else if (i == a.size() || b[j] < a[i]) {
+            p = b[j++];
+        } else {
+            p = a[i++];
+            ++j;
+        }
+        keep(p);
+    }
+    return out;
+}
+
+void Object_Search::find_candidates(const Ray& ray, Candidate_Scratch& out,
+                                    const Object* through_light) const {
     out.reserve_more(objects_.size());
     std::uint32_t* const first = out.data.get() + out.size;
     std::uint32_t* last = first;
-    if (!box_test_possible(ray)) {
+    const Direction_Table* table = nullptr;
+    if (through_light != nullptr) {
+        for (const auto& [light, light_table] : light_tables_) {
+            if (light == through_light && light_table.centre() == light->object_center) {
+                table = &light_table;
+            }
+        }
+    } else if (view_table_.built() && ray.initial == view_table_.centre()) {
+        table = &view_table_;
+    }
+    const int cell = table != nullptr && box_test_possible(ray) ? table->cell_of(ray.direction) : -1;
+    if (cell >= 0) {
+        const int other_cell = through_light != nullptr ? table->cell_of(-ray.direction) : -1;
+        last = listed_candidates(*table, cell, other_cell, ray, last);
+    } else if (!box_test_possible(ray)) {
         for (std::uint32_t i = 0; i < objects_.size(); ++i) *last++ = i;
     } else {
         const Quad_Ray r = make_quad_ray({ray.initial.x, ray.initial.y, ray.initial.z},
@@ -308,9 +388,10 @@ void Candidate_Scratch::reserve_more(std::size_t count) {
     capacity = wanted;
 }
 
-Candidate_List::Candidate_List(const Object_Search& search, const Ray& ray)
+Candidate_List::Candidate_List(const Object_Search& search, const Ray& ray,
+                               const Object* through_light)
     : scratch_(&candidate_scratch), start_(candidate_scratch.size) {
-    search.find_candidates(ray, *scratch_);
+    search.find_candidates(ray, *scratch_, through_light);
 }
 
 }  // namespace lumiko

@@ -10,10 +10,12 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "geometry/bounding_box.h"
 #include "geometry/box_quads.h"
+#include "geometry/direction_table.h"
 
 namespace lumiko {
 
@@ -37,7 +39,15 @@ class Object_Search {
     std::uint32_t position_of(const Object* object) const;
 
     // Appends to `out` the positions, in increasing order, of every object the ray may hit.
-    void find_candidates(const Ray& ray, Candidate_Scratch& out) const;
+    // `through_light`, when given, is a light whose centre the ray passes through (a shadow ray
+    // towards it).
+    void find_candidates(const Ray& ray, Candidate_Scratch& out,
+                         const Object* through_light = nullptr) const;
+
+    // Makes direction tables around the view point (for rays leaving it) and around each light
+    // source of the list starting at `lights` (for shadow rays, which pass through their light),
+    // when the list is long enough for them to pay.
+    void build_direction_tables(const Vector& view_point, const Object* lights);
 
   private:
     struct Node {
@@ -62,7 +72,16 @@ class Object_Search {
     std::uint32_t split(std::uint32_t begin, std::uint32_t end, const Bounding_Box& centres,
                         bool by_cost);
 
+    // Finds the candidates among the objects listed in `cell` (and, unless it is −1, in
+    // `other_cell`), testing their boxes; returns the end of what it wrote from `out`.
+    std::uint32_t* listed_candidates(const Direction_Table& table, int cell, int other_cell,
+                                     const Ray& ray, std::uint32_t* out) const;
+
     std::vector<Object*> objects_;
+    std::vector<Bounding_Box> boxes_;  // by position; meaningful where boxed_ is set
+    std::vector<bool> boxed_;
+    Direction_Table view_table_;
+    std::vector<std::pair<const Object*, Direction_Table>> light_tables_;
     std::vector<Miss_Counts> miss_;
     Miss_Counts total_miss_;
     std::vector<Miss_Counts> prefixes_;
@@ -96,7 +115,8 @@ struct Candidate_Scratch {
 
 class Candidate_List {
   public:
-    Candidate_List(const Object_Search& search, const Ray& ray);
+    Candidate_List(const Object_Search& search, const Ray& ray,
+                   const Object* through_light = nullptr);
     ~Candidate_List() { scratch_->size = start_; }
     Candidate_List(const Candidate_List&) = delete;
     Candidate_List& operator=(const Candidate_List&) = delete;

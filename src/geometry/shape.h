@@ -56,6 +56,9 @@ struct Trace_Preparation {
     // Composites build a bounding hierarchy over their members; without it they test every
     // member on every ray.
     bool bounding_hierarchy = false;
+    // The frame's light sources (linked by next_light_source), for the hierarchies' tables of
+    // directions around each light.
+    const Object* light_sources = nullptr;
 };
 
 // The table of nine operations. Operations that transform or copy may create records (a copied

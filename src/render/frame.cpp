@@ -2,6 +2,7 @@
 #include "render/frame.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "geometry/object.h"
 #include "geometry/object_search.h"
@@ -24,7 +25,8 @@ bool frame_needs_exhaustive_search(const Frame& scene) {
 }
 
 void prepare_frame_for_trace(Frame& scene, int worker_count, bool bounding_hierarchy) {
-    const Trace_Preparation preparation{scene.viewpoint.location, worker_count, bounding_hierarchy};
+    const Trace_Preparation preparation{scene.viewpoint.location, worker_count, bounding_hierarchy,
+                                        scene.light_sources};
     for (Object* o = scene.objects; o != nullptr; o = o->next_object) {
         o->prepare_for_trace(preparation);
     }
@@ -32,7 +34,11 @@ void prepare_frame_for_trace(Frame& scene, int worker_count, bool bounding_hiera
         o->prepare_for_trace(preparation);
     }
     scene.object_search = nullptr;
-    if (bounding_hierarchy) scene.object_search = std::make_shared<Object_Search>(scene.objects, true);
+    if (bounding_hierarchy) {
+        auto search = std::make_shared<Object_Search>(scene.objects, true);
+        search->build_direction_tables(scene.viewpoint.location, scene.light_sources);
+        scene.object_search = std::move(search);
+    }
 }
 
 }  // namespace lumiko

@@ -300,7 +300,7 @@ bool light_blocked_searched(const Object_Search& search, const Object& light, Li
     std::uint32_t stop = search.size();
     bool blocked = false;
     {
-        Candidate_List candidates(search, light_ray.ray);
+        Candidate_List candidates(search, light_ray.ray, &light);
         for (std::size_t i = 0; i < candidates.size(); ++i) {
             const std::uint32_t position = candidates[i];
             if (position == light_position) continue;
@@ -322,10 +322,14 @@ bool light_blocked_searched(const Object_Search& search, const Object& light, Li
 // comes back filtered by every transparent surface in the way.
 bool light_blocked(const Object& light, Light_Ray& light_ray, Prioq& queue) {
     trace().in_shadow_test = 1;
+    trace().shadow_ray = &light_ray.ray;
+    trace().shadow_light = &light;
     const Object_Search* search = frame.object_search.get();
     const bool blocked = search != nullptr ? light_blocked_searched(*search, light, light_ray, queue)
                                            : light_blocked_exhaustive(light, light_ray, queue);
     trace().in_shadow_test = 0;
+    trace().shadow_ray = nullptr;
+    trace().shadow_light = nullptr;
     return blocked;
 }
 

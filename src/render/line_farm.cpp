@@ -18,13 +18,16 @@ constexpr int slots_per_worker = 4;
 
 }  // namespace
 
-Line_Farm::Line_Farm(int worker_count, int first_line, int end_line, int width)
+Line_Farm::Line_Farm(int thread_count, int first_line, int end_line, int width,
+                     Ray& own_primary_ray)
     : first_line_(first_line),
       end_line_(end_line),
       width_(width > 0 ? width : 0),
+      own_primary_ray_(own_primary_ray),
       next_line_(first_line),
       first_untaken_(first_line) {
-    slots_.resize(static_cast<std::size_t>(worker_count * slots_per_worker));
+    const int worker_count = thread_count - 1;
+    slots_.resize(static_cast<std::size_t>(thread_count * slots_per_worker));
     for (Slot& slot : slots_) slot.colours.resize(static_cast<std::size_t>(width_) + 1);
     // Every worker's draw starts where the run's stands; scenes that draw numbers are traced by
     // one worker, so the draws never reach a picture here.
@@ -56,20 +59,34 @@ void Line_Farm::stop() {
     }
 }
 
+bool Line_Farm::take_up_line(int& y) {
+    if (next_line_ >= end_line_ || next_line_ >= first_untaken_ + static_cast<int>(slots_.size())) {
+        return false;
+    }
+    y = next_line_++;
+    return true;
+}
+
+void Line_Farm::hand_in_line(Slot& slot, int y, std::exception_ptr failure) {
+    {
+        std::lock_guard lock(mutex_);
+        slot.line = y;
+        slot.failure = failure;
+        slot.ready = true;
+    }
+    line_traced_.notify_all();
+}
+
 void Line_Farm::work(Render_Worker& worker) {
     Render_Worker_Binding binding(worker);
     const int width = frame.screen_width;
     const int height = frame.screen_height;
     for (;;) {
-        int y;
+        int y = 0;
         {
             std::unique_lock lock(mutex_);
-            line_taken_.wait(lock, [&] {
-                return stopping_ || next_line_ >= end_line_ ||
-                       next_line_ < first_untaken_ + static_cast<int>(slots_.size());
-            });
-            if (stopping_ || next_line_ >= end_line_) return;
-            y = next_line_++;
+            line_taken_.wait(lock, [&] { return stopping_ || take_up_line(y); });
+            if (stopping_) return;
         }
         // The slot is this worker's alone until it is marked ready.
         Slot& slot = slot_for(y);
@@ -83,22 +100,32 @@ void Line_Farm::work(Render_Worker& worker) {
         } catch (...) {
             failure = std::current_exception();
         }
-        {
-            std::lock_guard lock(mutex_);
-            slot.line = y;
-            slot.failure = failure;
-            slot.ready = true;
-        }
-        line_traced_.notify_all();
+        hand_in_line(slot, y, failure);
         if (failure) return;
     }
 }
 
 void Line_Farm::take_line(int y, std::span<Colour> line, void (*poll)()) {
     Slot& slot = slot_for(y);
+    const int width = frame.screen_width;
+    const int height = frame.screen_height;
     for (;;) {
         {
             std::unique_lock lock(mutex_);
+            int own = 0;
+            if (!(slot.ready && slot.line == y) && take_up_line(own)) {
+                // Traced here, with the render loop's records; a stop request or a failure
+                // leaves the line unfinished and ends the run from here.
+                lock.unlock();
+                Slot& own_slot = slot_for(own);
+                for (int x = 0; x < width_; ++x) {
+                    poll();
+                    ++trace().statistics.pixels;
+                    trace_pixel(width, height, own, x, own_primary_ray_, own_slot.colours[x]);
+                }
+                hand_in_line(own_slot, own, nullptr);
+                continue;
+            }
             line_traced_.wait_for(lock, std::chrono::milliseconds(50),
                                   [&] { return slot.ready && slot.line == y; });
             if (slot.ready && slot.line == y) {

@@ -225,7 +225,7 @@ void render(File_Handle* output) {
         // Workers trace the lines; this loop takes them in order and goes over each pixel as
         // the loop below does after tracing it, so antialiasing (which compares a pixel with
         // its supersampled neighbours) runs in the same order on the same colours.
-        Line_Farm farm(s.worker_count, first_line, options.end_line, width);
+        Line_Farm farm(s.worker_count, first_line, options.end_line, width, primary_ray);
         for (int y = first_line; y < options.end_line; ++y) {
             print_line_progress(y);
             farm.take_line(y, std::span<Colour>(s.current_line).first(width),

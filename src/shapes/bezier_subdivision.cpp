@@ -208,7 +208,7 @@ std::unique_ptr<Bezier_Node> build_node(int depth, const Bezier_Piece& piece,
     if (node == nullptr) allocation_failed("Failed to allocate Bezier node\n");
     piece_bounding_sphere(piece, node->node_center, node->node_radius_squared);
     const int parts = parts_of(patch, depth, piece);
-    if (parts == 0) {
+    if (parts <= 0) {
         node->node_type = 1;
         node->vertices.reset(new (std::nothrow) Vector[4]);
         if (node->vertices == nullptr) allocation_failed("Failed to allocate Bezier vertices\n");

@@ -127,13 +127,25 @@ TEST_P(Object_Search_Cases, SkippingObjectsChangesNoHitAndNoCounter) {
     Object* head = scene(GetParam().columns, GetParam().members);
     Trace_Preparation with_hierarchy{{0, 0, 0}, 1, true};
     Trace_Preparation without{{0, 0, 0}, 1, false};
-    const Object_Search search(head, false);
+    // Rays of three kinds: from anywhere; from the view point, which long lists find through a
+    // table of directions around it; and shadow rays, which pass through their light, found
+    // through a table around the light.
+    const Vector view_point{4, 3, -6};
+    Object* light = create_object(arena, nullptr);
+    light->object_center = {5, 9, 7};
+    Object_Search search(head, false);
+    search.build_direction_tables(view_point, light);
     Sequence numbers;
     int rays_with_candidates_skipped = 0;
     for (int r = 0; r < 3000; ++r) {
-        const Vector origin{numbers.next() * 14 - 4, numbers.next() * 10 - 2, numbers.next() * 16 - 4};
-        const Vector direction =
-            normalize({numbers.next() - 0.5, numbers.next() - 0.5, numbers.next() - 0.5});
+        Vector origin{numbers.next() * 14 - 4, numbers.next() * 10 - 2, numbers.next() * 16 - 4};
+        Vector direction = normalize({numbers.next() - 0.5, numbers.next() - 0.5, numbers.next() - 0.5});
+        const Object* through_light = nullptr;
+        if (r % 3 == 1) origin = view_point;
+        if (r % 3 == 2) {
+            direction = normalize(light->object_center - origin);
+            through_light = light;
+        }
         const Ray ray = make_ray(origin, direction);
 
         for (Object* o = head; o != nullptr; o = o->next_object) o->prepare_for_trace(without);
@@ -148,7 +160,7 @@ TEST_P(Object_Search_Cases, SkippingObjectsChangesNoHitAndNoCounter) {
         std::vector<std::vector<double>> found(search.size());
         std::vector<std::uint32_t> positions;
         {
-            Candidate_List candidates(search, ray);
+            Candidate_List candidates(search, ray, through_light);
             for (std::size_t i = 0; i < candidates.size(); ++i) positions.push_back(candidates[i]);
         }
         for (std::uint32_t p : positions) {

@@ -1,0 +1,135 @@
+// Building the direction table and finding a direction's cell.
+#include "geometry/direction_table.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lumiko {
+
+namespace {
+
+double component(const Vector& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
+
+// Cells reach this far past their edges in face coordinates, against rounding in finding a
+// direction's cell and a box's range.
+constexpr double cell_slack = 1e-9;
+
+// The face coordinates of a direction lie in [−1, 1]; the cell column or row of coordinate u.
+int cell_index(double u, int side) {
+    const double x = (u + 1.0) * 0.5 * side;
+    if (!(x > 0.0)) return 0;  // also what is not a number
+    return x < side ? static_cast<int>(x) : side - 1;
+}
+
+// Face f looks along axis f / 2, towards its positive side when f is even; its coordinates are
+// the other two axes in order.
+void face_axes(int axis, int& i, int& j) {
+    i = axis == 0 ? 1 : 0;
+    j = axis == 2 ? 1 : 2;
+}
+
+}  // namespace
+
+int direction_table_side(std::size_t count) {
+    if (count <= 256) return 32;
+    if (count <= 4096) return 64;
+    if (count <= 16384) return 128;
+    return 256;
+}
+
+int Direction_Table::cell_of(const Vector& d) const {
+    const double a[3] = {std::fabs(d.x), std::fabs(d.y), std::fabs(d.z)};
+    const int axis = a[0] >= a[1] && a[0] >= a[2] ? 0 : a[1] >= a[2] ? 1 : 2;
+    if (!(a[axis] > 0.0) || !std::isfinite(a[axis])) return -1;
+    int i;
+    int j;
+    face_axes(axis, i, j);
+    const int face = 2 * axis + (component(d, axis) < 0.0 ? 1 : 0);
+    const int column = cell_index(component(d, i) / a[axis], side_);
+    const int row = cell_index(component(d, j) / a[axis], side_);
+    return (face * side_ + row) * side_ + column;
+}
+
+template <class Mark>
+void Direction_Table::cells_of_box(const Bounding_Box& box, double margin, Mark mark) const {
+    // The box seen from the centre, widened by the margin.
+    const Vector lo = box.lower - centre_ - Vector{margin, margin, margin};
+    const Vector hi = box.upper - centre_ + Vector{margin, margin, margin};
+    const int cells = 6 * side_ * side_;
+    if (!(lo.x <= hi.x && lo.y <= hi.y && lo.z <= hi.z)) return;  // empty or not a number
+    if (lo.x <= 0.0 && hi.x >= 0.0 && lo.y <= 0.0 && hi.y >= 0.0 && lo.z <= 0.0 && hi.z >= 0.0) {
+        for (int c = 0; c < cells; ++c) mark(c);
+        return;
+    }
+    // Distance of the box from 0 along an axis (0 when its interval holds 0).
+    const auto gap = [&](int axis) {
+        const double l = component(lo, axis);
+        const double h = component(hi, axis);
+        return l > 0.0 ? l : h < 0.0 ? -h : 0.0;
+    };
+    for (int face = 0; face < 6; ++face) {
+        const int axis = face / 2;
+        const double sign = face % 2 == 0 ? 1.0 : -1.0;
+        int i;
+        int j;
+        face_axes(axis, i, j);
+        // Points of the box whose direction lies in this face have w = sign · p[axis] at least
+        // as large as |p[i]| and |p[j]|.
+        double w_low = sign > 0 ? component(lo, axis) : -component(hi, axis);
+        const double w_high = sign > 0 ? component(hi, axis) : -component(lo, axis);
+        w_low = std::max(w_low, std::max(gap(i), gap(j)));
+        if (!(w_low > 0.0) || w_low > w_high) continue;
+        // p / w over the box's interval of p and [w_low, w_high] is extreme at the corners.
+        const auto range = [&](int k, int& first, int& last) {
+            const double l = component(lo, k);
+            const double h = component(hi, k);
+            const double u_low = std::min(l / w_low, l / w_high) - cell_slack;
+            const double u_high = std::max(h / w_low, h / w_high) + cell_slack;
+            if (u_high < -1.0 || u_low > 1.0) return false;
+            first = cell_index(std::max(u_low, -1.0), side_);
+            last = cell_index(std::min(u_high, 1.0), side_);
+            return true;
+        };
+        int first_column;
+        int last_column;
+        int first_row;
+        int last_row;
+        if (!range(i, first_column, last_column) || !range(j, first_row, last_row)) continue;
+        for (int row = first_row; row <= last_row; ++row) {
+            for (int column = first_column; column <= last_column; ++column) {
+                mark((face * side_ + row) * side_ + column);
+            }
+        }
+    }
+}
+
+void Direction_Table::build(const Vector& centre, std::span<const Bounding_Box> boxes,
+                            const std::vector<bool>& boxed, double margin,
+                            std::size_t max_entries) {
+    side_ = direction_table_side(boxes.size());
+    centre_ = centre;
+    offsets_.clear();
+    entries_.clear();
+    const int cells = 6 * side_ * side_;
+    const Bounding_Box everywhere{{-INFINITY, -INFINITY, -INFINITY}, {INFINITY, INFINITY, INFINITY}};
+    // First count each cell's entries, then fill the cells in list order.
+    std::vector<std::uint32_t> counts(static_cast<std::size_t>(cells) + 1, 0);
+    std::size_t total = 0;
+    for (std::size_t p = 0; p < boxes.size(); ++p) {
+        cells_of_box(boxed[p] ? boxes[p] : everywhere, margin, [&](int c) {
+            ++counts[static_cast<std::size_t>(c) + 1];
+            ++total;
+        });
+        if (total > max_entries) return;
+    }
+    for (int c = 0; c < cells; ++c) counts[c + 1] += counts[c];
+    entries_.resize(total);
+    std::vector<std::uint32_t> next(counts.begin(), counts.end() - 1);
+    for (std::size_t p = 0; p < boxes.size(); ++p) {
+        cells_of_box(boxed[p] ? boxes[p] : everywhere, margin,
+                     [&](int c) { entries_[next[c]++] = static_cast<std::uint32_t>(p); });
+    }
+    offsets_ = std::move(counts);
+}
+
+}  // namespace lumiko

@@ -1,0 +1,53 @@
+// Candidates by direction around one point: the objects whose boxes some ray through the point
+// in a given direction may meet.
+//
+// The directions are cut into the cells of a cube around the point (six faces of side × side
+// cells), and each cell lists, in list order, every object whose box reaches into the cone of
+// its directions. A ray starting at the point (a primary ray from the view point) meets only
+// boxes listed in the cell of its direction; a ray through the point (a shadow ray passes
+// through its light) only boxes listed in the cells of its direction and of the opposite one.
+// The lists are a superset: each listed box is still tested against the ray.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "geometry/bounding_box.h"
+
+namespace lumiko {
+
+class Direction_Table {
+  public:
+    // Builds the table around `centre` for the objects at positions 0 ... boxes.size() − 1;
+    // an object with boxed[p] false, or whose box (widened by `margin`) holds the centre, is
+    // listed in every cell. Leaves the table unbuilt (built() false) when the lists would hold
+    // more than `max_entries` entries.
+    void build(const Vector& centre, std::span<const Bounding_Box> boxes,
+               const std::vector<bool>& boxed, double margin, std::size_t max_entries);
+
+    bool built() const { return !offsets_.empty(); }
+    const Vector& centre() const { return centre_; }
+
+    // The cell of direction d, or −1 when d has no largest component (zero or not a number).
+    int cell_of(const Vector& d) const;
+    // The positions listed in `cell`, in increasing order.
+    std::span<const std::uint32_t> listed(int cell) const {
+        return {entries_.data() + offsets_[cell], entries_.data() + offsets_[cell + 1]};
+    }
+
+  private:
+    // Calls mark(cell) for every cell whose directions may reach into `box`.
+    template <class Mark>
+    void cells_of_box(const Bounding_Box& box, double margin, Mark mark) const;
+
+    int side_ = 0;
+    Vector centre_;
+    std::vector<std::uint32_t> offsets_;  // cell c lists entries_[offsets_[c]] ... up to offsets_[c + 1]
+    std::vector<std::uint32_t> entries_;
+};
+
+// How many cells a face of the table has along each side for a list of `count` objects.
+int direction_table_side(std::size_t count);
+
+}  // namespace lumiko
