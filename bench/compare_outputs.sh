@@ -41,6 +41,7 @@ done
 add_scene "$root/scenes/checker.dat" +a
 add_scene "$root/scenes/composite.dat" +q5
 add_scene "$root/bench/scenes/coincident.dat"
+add_scene "$root/bench/scenes/shared_textures.dat"
 for scene in "$@"; do
     add_scene "$(realpath "$scene")"
 done

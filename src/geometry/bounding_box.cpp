@@ -16,10 +16,10 @@ bool finite(const Vector& v) { return std::isfinite(v.x) && std::isfinite(v.y) &
 
 bool pad_box(Bounding_Box& box) {
     if (!finite(box.lower) || !finite(box.upper)) return false;
-    const double scale = std::fmax(
-        std::fmax(std::fmax(std::fabs(box.lower.x), std::fabs(box.upper.x)),
-                  std::fmax(std::fabs(box.lower.y), std::fabs(box.upper.y))),
-        std::fmax(std::fabs(box.lower.z), std::fabs(box.upper.z)));
+    const double scale =
+        max_of(max_of(max_of(std::fabs(box.lower.x), std::fabs(box.upper.x)),
+                      max_of(std::fabs(box.lower.y), std::fabs(box.upper.y))),
+               max_of(std::fabs(box.lower.z), std::fabs(box.upper.z)));
     const double margin = absolute_margin + relative_margin * scale;
     box.lower = box.lower - Vector{margin, margin, margin};
     box.upper = box.upper + Vector{margin, margin, margin};

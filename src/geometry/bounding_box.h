@@ -16,11 +16,25 @@ struct Bounding_Box {
     Vector upper;
 };
 
+// std::fmin and std::fmax without the call (a box of a large mesh takes a dozen): a value that
+// is not a number gives way to the other; otherwise the C library's choice between equal values
+// (the second one) as well.
+inline double min_of(double a, double b) {
+    if (std::isnan(a)) return b;
+    if (std::isnan(b)) return a;
+    return a < b ? a : b;
+}
+inline double max_of(double a, double b) {
+    if (std::isnan(a)) return b;
+    if (std::isnan(b)) return a;
+    return a > b ? a : b;
+}
+
 inline Bounding_Box box_union(const Bounding_Box& a, const Bounding_Box& b) {
-    return {{std::fmin(a.lower.x, b.lower.x), std::fmin(a.lower.y, b.lower.y),
-             std::fmin(a.lower.z, b.lower.z)},
-            {std::fmax(a.upper.x, b.upper.x), std::fmax(a.upper.y, b.upper.y),
-             std::fmax(a.upper.z, b.upper.z)}};
+    return {{min_of(a.lower.x, b.lower.x), min_of(a.lower.y, b.lower.y),
+             min_of(a.lower.z, b.lower.z)},
+            {max_of(a.upper.x, b.upper.x), max_of(a.upper.y, b.upper.y),
+             max_of(a.upper.z, b.upper.z)}};
 }
 
 // A box around the ball of `radius` about `centre`, widened by a margin that is large against

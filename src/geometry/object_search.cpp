@@ -39,8 +39,6 @@ double box_area(const Bounding_Box& box) {
     return d.x * d.y + d.y * d.z + d.z * d.x;
 }
 
-double axis_value(const Vector& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
-
 }  // namespace
 
 Object_Search::Object_Search(Object* head, bool shadow_prefixes) {
@@ -195,19 +193,33 @@ std::uint32_t Object_Search::split(std::uint32_t begin, std::uint32_t end,
                                    const Bounding_Box& centres, bool by_cost) {
     const Vector extent = centres.upper - centres.lower;
     const int axis = extent.x >= extent.y && extent.x >= extent.z ? 0 : extent.y >= extent.z ? 1 : 2;
-    const double low = axis_value(centres.lower, axis);
-    const double width = axis_value(extent, axis);
-    const auto by_centre = [axis](const Item& a, const Item& b) {
-        const double ca = axis_value(box_centre(a.box), axis);
-        const double cb = axis_value(box_centre(b.box), axis);
+    // The chosen coordinate through a member pointer: no branch on the axis per item.
+    static constexpr double Vector::*coordinates[3] = {&Vector::x, &Vector::y, &Vector::z};
+    const auto coordinate = coordinates[axis];
+    const double low = centres.lower.*coordinate;
+    const double width = extent.*coordinate;
+    // The item's centre on the axis, as box_centre computes it.
+    const auto centre = [coordinate](const Item& item) {
+        return 0.5 * (item.box.lower.*coordinate + item.box.upper.*coordinate);
+    };
+    const auto by_centre = [&centre](const Item& a, const Item& b) {
+        const double ca = centre(a);
+        const double cb = centre(b);
         return ca < cb || (ca == cb && a.position < b.position);
     };
+    // Two items end in the order of their centres either way below: the one whose centre is
+    // lowest is alone in the first bin and the other alone in the last, so the cost split keeps
+    // the first on the left, and the median orders them. Half the splits of a tree are these.
+    if (end - begin == 2) {
+        if (by_centre(items_[begin + 1], items_[begin])) std::swap(items_[begin], items_[begin + 1]);
+        return begin + 1;
+    }
     if (by_cost && width > 0.0) {
         constexpr int bins = 16;
         std::array<Bounding_Box, bins> bin_boxes;
         std::array<std::uint32_t, bins> bin_counts{};
         const auto bin_of = [&](const Item& item) {
-            const int b = static_cast<int>(bins * ((axis_value(box_centre(item.box), axis) - low) / width));
+            const int b = static_cast<int>(bins * ((centre(item) - low) / width));
             return std::clamp(b, 0, bins - 1);
         };
         for (std::uint32_t i = begin; i < end; ++i) {
@@ -215,24 +227,33 @@ std::uint32_t Object_Search::split(std::uint32_t begin, std::uint32_t end,
             bin_boxes[b] = bin_counts[b] == 0 ? items_[i].box : join(bin_boxes[b], items_[i].box);
             ++bin_counts[b];
         }
-        // Costs of the splits after bin k, from the left and from the right.
+        // Costs of the splits after bin k, from the left and from the right. An empty bin
+        // changes neither the box nor the count, so the cost of each side is computed again only
+        // past a bin with items (most bins of a small range are empty).
         std::array<double, bins> left_cost{};
         Bounding_Box running{};
         std::uint32_t count = 0;
+        double side_cost = 0.0;
         for (int k = 0; k < bins - 1; ++k) {
-            if (bin_counts[k] != 0) running = count == 0 ? bin_boxes[k] : join(running, bin_boxes[k]);
-            count += bin_counts[k];
-            left_cost[k] = count == 0 ? 0.0 : box_area(running) * count;
+            if (bin_counts[k] != 0) {
+                running = count == 0 ? bin_boxes[k] : join(running, bin_boxes[k]);
+                count += bin_counts[k];
+                side_cost = box_area(running) * count;
+            }
+            left_cost[k] = count == 0 ? 0.0 : side_cost;
         }
         double best_cost = INFINITY;
         int best = -1;
         count = 0;
         for (int k = bins - 1; k > 0; --k) {
-            if (bin_counts[k] != 0) running = count == 0 ? bin_boxes[k] : join(running, bin_boxes[k]);
-            count += bin_counts[k];
+            if (bin_counts[k] != 0) {
+                running = count == 0 ? bin_boxes[k] : join(running, bin_boxes[k]);
+                count += bin_counts[k];
+                side_cost = box_area(running) * count;
+            }
             const std::uint32_t left_count = (end - begin) - count;
             if (count == 0 || left_count == 0) continue;
-            const double cost = left_cost[k - 1] + box_area(running) * count;
+            const double cost = left_cost[k - 1] + side_cost;
             if (cost < best_cost) {
                 best_cost = cost;
                 best = k;

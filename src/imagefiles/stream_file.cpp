@@ -12,7 +12,6 @@ bool Stream_File::open(const std::string& name, int mode, int buffer_size) {
     const char* how = mode == open_read ? "rb" : mode == open_write ? "wb" : "ab";
     stream_ = std::fopen(name.c_str(), how);
     if (stream_ == nullptr) return false;
-    name_ = name;
     if (buffer_size > 0) {
         buffer_.reset(new (std::nothrow) char[static_cast<std::size_t>(buffer_size)]);
         if (!buffer_ || std::setvbuf(stream_, buffer_.get(), _IOFBF,
@@ -34,13 +33,7 @@ std::size_t Stream_File::read(std::uint8_t* bytes, std::size_t count) {
     return stream_ == nullptr || count == 0 ? 0 : std::fread(bytes, 1, count, stream_);
 }
 
-bool Stream_File::commit_line() {
-    if (stream_ == nullptr) return false;
-    if (std::fflush(stream_) != 0) return false;
-    // freopen closes the old stream even when it fails, leaving nothing open.
-    stream_ = std::freopen(name_.c_str(), "ab", stream_);
-    return stream_ != nullptr;
-}
+bool Stream_File::commit_line() { return stream_ != nullptr && std::fflush(stream_) == 0; }
 
 bool Stream_File::close() {
     if (stream_ == nullptr) return true;

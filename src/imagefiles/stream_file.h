@@ -14,11 +14,12 @@
 namespace lumiko {
 
 // floor(c x 255) of a component; the render loop clips colours to 0..1, and anything else
-// (including NaN) is held to the byte range here rather than converted out of range.
+// (including NaN) is held to the byte range here rather than converted out of range. Between
+// the two bounds c x 255 is positive, where truncation is the floor without a call.
 inline std::uint8_t component_byte(double c) {
     if (!(c > 0.0)) return 0;
     if (c >= 1.0) return 255;
-    return static_cast<std::uint8_t>(std::floor(c * 255.0));
+    return static_cast<std::uint8_t>(c * 255.0);
 }
 
 // b / 255 by a true division: multiplying by a rounded 1/255 gives 24 byte values a component
@@ -50,8 +51,9 @@ class Stream_File {
     // The number of bytes read; fewer than `count` at the end of the file.
     std::size_t read(std::uint8_t* bytes, std::size_t count);
 
-    // For an unbuffered output: push the line into the file and reopen it for appending, so that
-    // a stopped run keeps every finished line. False on failure.
+    // For an output without a buffer of the caller's: push what was written into the file (one
+    // write for a line that fits the stream's own buffer), so that a stopped run keeps every
+    // finished line. False on failure.
     bool commit_line();
 
     // Closes the stream and frees its buffer; false when the final flush failed.
@@ -65,7 +67,6 @@ class Stream_File {
   private:
     std::FILE* stream_ = nullptr;
     std::unique_ptr<char[]> buffer_;
-    std::string name_;
 };
 
 }  // namespace lumiko

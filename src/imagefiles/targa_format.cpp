@@ -18,13 +18,16 @@ class Targa_Handle final : public Single_Stream_Handle {
 
     void write_line(std::span<const Colour> line, int) override {
         const std::size_t w = pixel_count();
+        const std::size_t given = std::min(w, line.size());
         std::uint8_t* out = line_bytes_.data();
-        for (std::size_t x = 0; x < w; ++x) {
-            const Colour c = x < line.size() ? line[x] : Colour{};
-            out[3 * x] = component_byte(c.blue);
-            out[3 * x + 1] = component_byte(c.green);
-            out[3 * x + 2] = component_byte(c.red);
+        for (std::size_t x = 0; x < given; ++x, out += 3) {
+            const Colour& c = line[x];
+            out[0] = component_byte(c.blue);
+            out[1] = component_byte(c.green);
+            out[2] = component_byte(c.red);
         }
+        // Pixels past the end of a short line are black.
+        std::fill(out, out + 3 * (w - given), std::uint8_t{0});
         put_line();
     }
 

@@ -144,11 +144,22 @@ Object* parse_object() {
                 break;
             case TEXTURE_TOKEN: {
                 Texture* layers = parse_texture();
-                if (layers->constant) layers = copy_texture(layers, arena);
                 // The first TEXTURE replaces the default; later ones lie on top.
-                if (object->object_texture != parse_state.default_texture) {
-                    last_layer(layers)->next = object->object_texture;
+                const bool first = object->object_texture == parse_state.default_texture;
+                if (layers->constant) {
+                    if (first && layers != parse_state.default_texture && !texture_moves(layers)) {
+                        // A declared texture that nothing moves (a large mesh gives every
+                        // triangle the same one) is shared rather than copied: no move of the
+                        // object changes it, and a TEXTURE laid on top later is copied first.
+                        // The budget is charged for the copy all the same.
+                        for (const Texture* t = layers; t != nullptr; t = t->next) {
+                            arena.charge_as_made<Texture>();
+                        }
+                    } else {
+                        layers = copy_texture(layers, arena);
+                    }
                 }
+                if (!first) last_layer(layers)->next = object->object_texture;
                 object->object_texture = layers;
                 break;
             }

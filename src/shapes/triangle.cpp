@@ -216,7 +216,7 @@ bool Triangle::bounding_box(Bounding_Box& box) const {
     // vertices' box, as long as the plane goes through the vertices and the projection does not
     // flatten the facet; a transformation that made the facet degenerate can leave either
     // untrue, and then the triangle has no box.
-    const double scale = std::fmax(std::fmax(length(p1), length(p2)), length(p3)) + 1.0;
+    const double scale = max_of(max_of(length(p1), length(p2)), length(p3)) + 1.0;
     const double off_plane_limit = 1e-9 * scale;
     for (const Vector* p : {&p1, &p2, &p3}) {
         if (!(std::fabs(dot(normal_vector, *p) + distance) <= off_plane_limit)) return false;
@@ -225,10 +225,10 @@ bool Triangle::bounding_box(Bounding_Box& box) const {
     if (!(std::fabs(component(normal_vector, dominant_axis)) >= 0.25 * length(normal_vector))) {
         return false;
     }
-    box = {{std::fmin(std::fmin(p1.x, p2.x), p3.x), std::fmin(std::fmin(p1.y, p2.y), p3.y),
-            std::fmin(std::fmin(p1.z, p2.z), p3.z)},
-           {std::fmax(std::fmax(p1.x, p2.x), p3.x), std::fmax(std::fmax(p1.y, p2.y), p3.y),
-            std::fmax(std::fmax(p1.z, p2.z), p3.z)}};
+    box = {{min_of(min_of(p1.x, p2.x), p3.x), min_of(min_of(p1.y, p2.y), p3.y),
+            min_of(min_of(p1.z, p2.z), p3.z)},
+           {max_of(max_of(p1.x, p2.x), p3.x), max_of(max_of(p1.y, p2.y), p3.y),
+            max_of(max_of(p1.z, p2.z), p3.z)}};
     return pad_box(box);
 }
 

@@ -40,6 +40,23 @@ Texture* copy_texture(const Texture* head, Scene_Arena& arena) {
 
 namespace {
 
+// A plain colour or no pattern, without a normal pattern, looks the same wherever it is.
+bool layer_moves(const Texture& t) {
+    return !((t.pattern == no_pattern || t.pattern == colour_pattern) &&
+             t.normal_pattern == no_normal_pattern);
+}
+
+}  // namespace
+
+bool texture_moves(const Texture* head) {
+    for (const Texture* t = head; t != nullptr; t = t->next) {
+        if (layer_moves(*t)) return true;
+    }
+    return false;
+}
+
+namespace {
+
 using Make_Transformation = Transformation (*)(const Vector&);
 
 Transformation identity_transformation() {
@@ -67,7 +84,7 @@ class Texture_Move {
             slot = &(*slot)->next;
         }
         Texture* shared = *slot;
-        if (shared == nullptr || !any_layer_moves(shared)) return;
+        if (shared == nullptr || !texture_moves(shared)) return;
         if (auto done = moved_.find(shared); done != moved_.end()) {
             *slot = done->second;
             mark_shared(done->second);  // now reached from here too
@@ -81,19 +98,6 @@ class Texture_Move {
     }
 
   private:
-    // A plain colour or no pattern, without a normal pattern, looks the same wherever it is.
-    static bool layer_moves(const Texture& t) {
-        return !((t.pattern == no_pattern || t.pattern == colour_pattern) &&
-                 t.normal_pattern == no_normal_pattern);
-    }
-
-    static bool any_layer_moves(const Texture* head) {
-        for (const Texture* t = head; t != nullptr; t = t->next) {
-            if (layer_moves(*t)) return true;
-        }
-        return false;
-    }
-
     // `t` is the carrier's own.
     void move_layer(Texture& t) {
         if (!layer_moves(t)) return;

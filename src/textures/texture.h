@@ -105,6 +105,11 @@ Texture* create_texture(Scene_Arena& arena);
 // nullptr for an empty list.
 Texture* copy_texture(const Texture* head, Scene_Arena& arena);
 
+// True when moving the list would change one of its layers: a layer with a pattern other than
+// a plain colour, or with a normal pattern. A list for which it is false looks the same wherever
+// its carrier goes, and the moves below leave it, and the slot that holds it, as they are.
+bool texture_moves(const Texture* head);
+
 // Move the texture list whose head `slot` holds by what its carrier receives. Layers that have
 // nothing to move (plain colour or no pattern, no normal pattern) stay as they are; when a
 // shared layer (constant = 1) or a layer below it must move, that layer is copied together with

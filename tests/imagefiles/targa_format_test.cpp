@@ -2,14 +2,17 @@
 // readers see them.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "run/options.h"
 #include "imagefiles/file_handle.h"
 #include "imagefiles/image_file_support.h"
+#include "imagefiles/stream_file.h"
 
 namespace lumiko {
 namespace {
@@ -33,6 +36,27 @@ TEST_F(Targa_Format, TwoByOnePictureIsTheTwentyFourByteExample) {
     const Bytes expected{0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
                          0x02, 0x00, 0x01, 0x00, 0x18, 0x20, 0x00, 0x00, 0xFF, 0xFF, 0x7F, 0x00};
     EXPECT_EQ(bytes, expected);
+}
+
+// A component's byte is floor(c x 255) held to 0 ... 255, NaN giving 0: checked on the values
+// where it could go wrong (each k / 255 and its neighbours, the bounds, what is not finite).
+TEST(Component_Byte, IsTheFloorOfTimes255HeldToTheByteRange) {
+    const auto expected = [](double c) -> int {
+        if (!(c > 0.0)) return 0;
+        if (c >= 1.0) return 255;
+        return static_cast<int>(std::floor(c * 255.0));
+    };
+    std::vector<double> values = {0.0,  -0.0, 1e-300, -1e-300, 1.0,       2.0,
+                                  -1.0, 1e300, std::numeric_limits<double>::infinity(),
+                                  -std::numeric_limits<double>::infinity(),
+                                  std::numeric_limits<double>::quiet_NaN()};
+    for (int k = 0; k <= 256; ++k) {
+        const double c = k / 255.0;
+        values.insert(values.end(), {c, std::nextafter(c, 0.0), std::nextafter(c, 2.0)});
+    }
+    for (const double c : values) {
+        EXPECT_EQ(component_byte(c), expected(c)) << "c = " << c;
+    }
 }
 
 TEST_F(Targa_Format, StartLineIsTheYOrigin) {

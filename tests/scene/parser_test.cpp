@@ -154,6 +154,54 @@ TEST_F(Parser_Test, DeclaredTexturesAreSharedAndCopiedBeforeAChange) {
     EXPECT_EQ(used->next->ambient, 0.5);
 }
 
+// A declared texture that no move changes is used as it is by an object that takes it first;
+// a TEXTURE on top and the object's moves leave the declared list alone, and the scene is charged
+// exactly what it was when every use was a copy (a patterned texture is still copied).
+TEST_F(Parser_Test, ADeclaredTextureThatNothingMovesIsSharedAndChargedAsACopy) {
+    const std::string declare =
+        "DECLARE T = TEXTURE COLOUR RED 1 END_TEXTURE TEXTURE AMBIENT 0.5 END_TEXTURE\n"
+        "DECLARE B = TEXTURE BOZO AMBIENT 0.5 END_TEXTURE TEXTURE COLOUR RED 1 END_TEXTURE\n";
+    const auto objects_with = [&](const char* name) {
+        std::string scene;
+        for (const char* moves : {"", "TRANSLATE <1 2 3> ROTATE <0 30 0> SCALE <2 2 2>"}) {
+            scene += std::string("OBJECT ") + unit_sphere + " TEXTURE " + name + " END_TEXTURE " +
+                     moves + " END_OBJECT\n";
+        }
+        scene += std::string("OBJECT ") + unit_sphere + " TEXTURE " + name +
+                 " END_TEXTURE TEXTURE DIFFUSE 0.25 END_TEXTURE END_OBJECT\n";
+        return scene;
+    };
+
+    // What the objects add to the scene, over what the declarations alone take.
+    const auto charged_for = [&](const std::string& objects) {
+        std::size_t before = scene_memory_used();
+        EXPECT_EQ(parse(declare), 0) << errors;
+        const std::size_t declarations = scene_memory_used() - before;
+        before = scene_memory_used();
+        EXPECT_EQ(parse(declare + objects), 0) << errors;
+        return scene_memory_used() - before - declarations;
+    };
+    const std::size_t copied = charged_for(objects_with("B"));
+    EXPECT_EQ(charged_for(objects_with("T")), copied);
+
+    // Objects in reverse order: the layered one, the moved one, the plain one.
+    const Object* layered = frame.objects;
+    const Object* moved = layered->next_object;
+    const Object* plain = moved->next_object;
+    const Texture* declared = plain->object_texture;
+    EXPECT_EQ(moved->object_texture, declared);
+    ASSERT_NE(layered->object_texture, declared);
+    EXPECT_EQ(layered->object_texture->diffuse, 0.25);
+    EXPECT_EQ(layered->object_texture->next, declared);
+    // The declared list itself: (ambient 0.5, red), nothing below, nothing moved.
+    EXPECT_EQ(declared->ambient, 0.5);
+    ASSERT_NE(declared->next, nullptr);
+    EXPECT_EQ(declared->next->colour1->red, 1.0);
+    EXPECT_EQ(declared->next->next, nullptr);
+    EXPECT_FALSE(declared->transformation.has_value());
+    EXPECT_FALSE(declared->next->transformation.has_value());
+}
+
 TEST_F(Parser_Test, TextureItemsFillTheRecord) {
     ASSERT_EQ(
         parse("OBJECT " + unit_sphere +

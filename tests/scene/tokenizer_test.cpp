@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -309,6 +313,75 @@ TEST_F(Tokenizer_Test, ADotEvery1001TokensAndALineEndAfter79Dots) {
     for (int i = 0; i < 79 * 1001; ++i) many += "+ ";
     Scan_Result full_line = scan(many + "\n");
     EXPECT_EQ(full_line.errors, std::string(79, '.') + "\n");
+}
+
+// Every number must come out as the nearest double, exactly as strtod reads the same text: plain
+// numbers, long mantissas around 2^53, exponents around the exactly held powers of ten, and forms
+// with a trailing exponent mark.
+TEST_F(Tokenizer_Test, NumbersReadAsStrtodReadsThem) {
+    std::mt19937 draw(20261213);
+    const auto digits = [&](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += static_cast<char>('0' + draw() % 10);
+        return text;
+    };
+    std::vector<std::string> texts = {"0",  "0.0", "00.000", "1.",          "9007199254740991",
+                                      "9007199254740992",   "9007199254740993", "1e22",
+                                      "1e23", "3e-22",      "3e-23",            "123456789e-22",
+                                      "0.1",  "2.5e-",      "7E",               "1e0400",
+                                      "4.9e-324", "1e-400", "17976931348623157e292"};
+    for (int i = 0; i < 3000; ++i) {
+        // At most 15 + 1 + 17 + 4 characters: the buffer holds 40.
+        std::string text = digits(1 + static_cast<int>(draw() % 15));
+        if (draw() % 2) {
+            text += '.';
+            text += digits(static_cast<int>(draw() % 18));
+        }
+        if (draw() % 3 == 0) {
+            text += draw() % 2 ? "e" : "E";
+            if (draw() % 2) text += "-";
+            text += std::to_string(draw() % 40);
+        }
+        texts.push_back(text);
+    }
+    std::string file;
+    for (const std::string& text : texts) {
+        file += text;
+        file += '\n';
+    }
+    const Scan_Result result = scan(file);
+    ASSERT_EQ(result.status, 0);
+    ASSERT_EQ(result.tokens.size(), texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const double expected = std::strtod(texts[i].c_str(), nullptr);
+        const double got = result.tokens[i].value;
+        EXPECT_EQ(std::memcmp(&expected, &got, sizeof got), 0)
+            << texts[i] << ": " << got << " instead of " << expected;
+    }
+}
+
+// The file is read in blocks; tokens that a block boundary cuts, and the character given back
+// after a number, a word or a slash right at a boundary, come out as anywhere else.
+TEST_F(Tokenizer_Test, TokensAcrossReadBlocksAreWhole) {
+    const std::string tail = "SPHERE 3.25e-1 abc_9 /x\n12";
+    const std::vector<Seen_Token> expected = {{SPHERE_TOKEN, "SPHERE", 0, 1},
+                                              {FLOAT_TOKEN, "3.25e-1", 0.325, 1},
+                                              {IDENTIFIER_TOKEN, "abc_9", 0, 1},
+                                              {SLASH_TOKEN, "", 0, 1},
+                                              {IDENTIFIER_TOKEN, "x", 0, 1},
+                                              {FLOAT_TOKEN, "12", 12.0, 2}};
+    const std::size_t block = 64 * 1024;
+    for (std::size_t padding = block - tail.size(); padding <= block + 1; ++padding) {
+        SCOPED_TRACE("padding " + std::to_string(padding));
+        std::string file(padding, ' ');
+        file[0] = '\n';
+        file += tail;
+        file += ' ';
+        const Scan_Result result = scan(file);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.tokens, expected);
+        close_scene_file();
+    }
 }
 
 }  // namespace
