@@ -96,7 +96,7 @@ class Object_Search {
     // Up to a few hundred boxes, testing them all, one independent test after another, takes
     // less time than walking a tree, where each test waits for the one above it.
     static constexpr std::uint32_t max_scanned = 128;
-    static constexpr std::uint32_t scan_words = max_scanned / 64;
+    static constexpr std::uint32_t scan_words = (max_scanned + 63) / 64;
     std::vector<Box_Quad> scan_;
     std::array<std::uint64_t, scan_words> unboxed_mask_{};
 };
