@@ -137,7 +137,7 @@ void Direction_Table::take(Direction_Table& other) {
 }
 
 void Direction_Table::build(const Vector& centre, std::span<const Bounding_Box> boxes,
-                            const std::vector<bool>& boxed, double margin,
+                            std::span<const std::uint8_t> boxed, double margin,
                             std::size_t max_entries) {
     release();
     side_ = direction_table_side(boxes.size());

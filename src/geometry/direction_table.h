@@ -33,12 +33,12 @@ class Direction_Table {
     Direction_Table& operator=(const Direction_Table&) = delete;
 
     // Builds the table around `centre` for the objects at positions 0 ... boxes.size() − 1;
-    // an object with boxed[p] false, or whose box (widened by `margin`) holds the centre, is
+    // an object with boxed[p] 0, or whose box (widened by `margin`) holds the centre, is
     // listed in every cell. Leaves the table unbuilt (built() false) when the lists would hold
     // more than `max_entries` entries or the table does not fit in the scene memory budget,
     // against which it is charged while it lives.
     void build(const Vector& centre, std::span<const Bounding_Box> boxes,
-               const std::vector<bool>& boxed, double margin, std::size_t max_entries);
+               std::span<const std::uint8_t> boxed, double margin, std::size_t max_entries);
 
     bool built() const { return !offsets_.empty(); }
     const Vector& centre() const { return centre_; }

@@ -65,8 +65,8 @@ Object_Search::Object_Search(Object* head, bool shadow_prefixes) {
         if (shadow_prefixes) prefixes_[i + 1] = total_miss_;
     }
     boxes_.resize(objects_.size());
-    boxed_.assign(objects_.size(), true);
-    for (std::uint32_t position : unboxed_) boxed_[position] = false;
+    boxed_.assign(objects_.size(), 1);
+    for (std::uint32_t position : unboxed_) boxed_[position] = 0;
     if (scanned) {
         build_scan(scan_boxes);
         std::vector<Item>().swap(items_);

@@ -79,7 +79,7 @@ class Object_Search {
 
     std::vector<Object*> objects_;
     std::vector<Bounding_Box> boxes_;  // by position; meaningful where boxed_ is set
-    std::vector<bool> boxed_;
+    std::vector<std::uint8_t> boxed_;  // 1 where the object has a box
     Direction_Table view_table_;
     std::vector<std::pair<const Object*, Direction_Table>> light_tables_;
     std::vector<Miss_Counts> miss_;

@@ -24,19 +24,19 @@ bool listed_in(const Direction_Table& table, int cell, std::uint32_t position) {
 // Unit boxes on a grid around the centre (1, 2, 3), one of them holding it.
 struct Grid {
     std::vector<Bounding_Box> boxes;
-    std::vector<bool> boxed;
+    std::vector<std::uint8_t> boxed;
     Grid() {
         for (int i = -3; i <= 3; ++i) {
             for (int j = -3; j <= 3; ++j) {
                 for (int k = -3; k <= 3; ++k) {
                     const Vector low{1 + 2.0 * i - 0.5, 2 + 2.0 * j - 0.5, 3 + 2.0 * k - 0.5};
                     boxes.push_back({low, low + Vector{1, 1, 1}});
-                    boxed.push_back(true);
+                    boxed.push_back(1);
                 }
             }
         }
         boxes.push_back({});
-        boxed.push_back(false);  // an object without a box
+        boxed.push_back(0);  // an object without a box
     }
 };
 
