@@ -22,18 +22,16 @@ struct alignas(32) Box_Quad {
     std::uint32_t node_mask;
 };
 
-// A ray prepared for slab tests: its origin and the inverse of its direction. The sign of each
-// inverse tells the side of a box the ray enters by (the upper one when it is negative), so that
-// no test needs a minimum or maximum per axis.
+// A ray prepared for slab tests: its origin, the inverse of its direction, and the signs of its
+// direction (bit a set when component a is negative, −0 included, as the sign of its inverse
+// is). The signs tell the side of a box the ray enters by (the upper one when negative), so that
+// no test needs a minimum or maximum per axis; taken from the direction, they are known before
+// the divisions end.
 struct Quad_Ray {
     double origin[3];
     double inverse[3];
+    unsigned negative;
 };
-
-inline Quad_Ray make_quad_ray(const double (&origin)[3], const double (&direction)[3]) {
-    return {{origin[0], origin[1], origin[2]},
-            {1.0 / direction[0], 1.0 / direction[1], 1.0 / direction[2]}};
-}
 
 // Walks the hierarchy whose root is quads[0]: writes to `out` the list position of every object
 // whose box the ray meets, in no particular order, and returns how many. `out` has room for

@@ -18,7 +18,7 @@ struct Slab_Rows {
     int far_row[3];
     explicit Slab_Rows(const Quad_Ray& ray) {
         for (int axis = 0; axis < 3; ++axis) {
-            const int near_side = __builtin_signbit(ray.inverse[axis]) ? 1 : 0;
+            const int near_side = static_cast<int>(ray.negative >> axis & 1u);
             near_row[axis] = 4 * (3 * near_side + axis);
             far_row[axis] = 4 * (3 * (1 - near_side) + axis);
         }

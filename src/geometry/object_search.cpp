@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 
 #include "geometry/object.h"
 
@@ -27,6 +28,14 @@ Bounding_Box join(const Bounding_Box& a, const Bounding_Box& b) {
     const auto larger = [](double x, double y) { return x > y ? x : y; };
     return {{smaller(a.lower.x, b.lower.x), smaller(a.lower.y, b.lower.y), smaller(a.lower.z, b.lower.z)},
             {larger(a.upper.x, b.upper.x), larger(a.upper.y, b.upper.y), larger(a.upper.z, b.upper.z)}};
+}
+
+Quad_Ray quad_ray_of(const Ray& ray) {
+    const Vector& d = ray.direction;
+    return {{ray.initial.x, ray.initial.y, ray.initial.z},
+            {1.0 / d.x, 1.0 / d.y, 1.0 / d.z},
+            (std::signbit(d.x) ? 1u : 0u) | (std::signbit(d.y) ? 2u : 0u) |
+                (std::signbit(d.z) ? 4u : 0u)};
 }
 
 // A box no ray meets: every slab's near bound is +∞ and its far bound −∞.
@@ -363,8 +372,7 @@ void Object_Search::find_candidates(const Ray& ray, Candidate_Scratch& out,
     } else if (!box_test_possible(ray)) {
         for (std::uint32_t i = 0; i < objects_.size(); ++i) *last++ = i;
     } else {
-        const Quad_Ray r = make_quad_ray({ray.initial.x, ray.initial.y, ray.initial.z},
-                                       {ray.direction.x, ray.direction.y, ray.direction.z});
+        const Quad_Ray r = quad_ray_of(ray);
         if (objects_.size() <= max_scanned) {
             // Positions come out of the mask in increasing order.
             std::array<std::uint64_t, scan_words> met = unboxed_mask_;

@@ -245,9 +245,10 @@ void render(File_Handle* output) {
             for (int x = 0; x < width; ++x) {
                 check_for_stop();
                 ++trace().statistics.pixels;
-                Colour colour;
+                // Traced straight into the line: antialiasing reads the pixel there and keeps
+                // it equal to what is plotted.
+                Colour& colour = s.current_line[x];
                 trace_pixel(width, height, y, x, primary_ray, colour);
-                s.current_line[x] = colour;
                 if (antialiasing()) antialias_pixel(x, y, colour);
                 if (y != options.start_line - 1) plot(x, y, colour);
             }
