@@ -186,10 +186,7 @@ bool Composite::all_intersections(const Ray& ray, Prioq& queue) {
         const Object_Search& search = *member_search;
         Statistics& statistics = trace().statistics;
         search.total_miss_counts().add_to(statistics);
-        // A shadow ray passes through its light: its candidates are found around the light.
-        const Object* light =
-            &ray == trace().shadow_ray ? static_cast<const Object*>(trace().shadow_light) : nullptr;
-        Candidate_List candidates(search, ray, light);
+        Candidate_List candidates(search, ray);
         for (std::size_t i = 0; i < candidates.size(); ++i) {
             const std::uint32_t position = candidates[i];
             search.miss_counts(position).subtract_from(statistics);

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "geometry/object.h"
+#include "run/trace_state.h"
 
 namespace lumiko {
 
@@ -14,8 +15,8 @@ namespace {
 
 thread_local Candidate_Scratch candidate_scratch;
 
-// Leaves hold this many objects at most: one, so that every item is tested beside its sibling
-// in one pair test.
+// Leaves hold this many objects at most: one, so that every object is a child of a node and
+// tested beside its siblings in one step.
 constexpr std::uint32_t leaf_size = 1;
 constexpr int max_sah_depth = 40;
 
@@ -54,30 +55,23 @@ Object_Search::Object_Search(Object* head, bool shadow_prefixes) {
     for (Object* o = head; o != nullptr; o = o->next_object) objects_.push_back(o);
     miss_.resize(objects_.size());
     if (shadow_prefixes) prefixes_.resize(objects_.size() + 1);
-    const bool scanned = objects_.size() <= max_scanned;
-    std::vector<Bounding_Box> scan_boxes;
+    boxes_.resize(objects_.size());
+    boxed_.assign(objects_.size(), 0);
     for (std::uint32_t i = 0; i < objects_.size(); ++i) {
         Object& object = *objects_[i];
         object.list_position = i;
-        Bounding_Box box;
-        if (object.bounding_box(box)) {
+        if (object.bounding_box(boxes_[i])) {
+            boxed_[i] = 1;
             object.add_miss_counts(miss_[i]);
-            items_.push_back({box, i});
-            boxes_.resize(i + 1);
-            boxes_[i] = box;
+            items_.push_back({boxes_[i], i});
         } else {
             unboxed_.push_back(i);
-            box = empty_box();
         }
-        if (scanned) scan_boxes.push_back(box);
         total_miss_ += miss_[i];
         if (shadow_prefixes) prefixes_[i + 1] = total_miss_;
     }
-    boxes_.resize(objects_.size());
-    boxed_.assign(objects_.size(), 1);
-    for (std::uint32_t position : unboxed_) boxed_[position] = 0;
-    if (scanned) {
-        build_scan(scan_boxes);
+    if (objects_.size() <= max_scanned) {
+        build_scan();
         std::vector<Item>().swap(items_);
     } else if (!items_.empty()) {
         nodes_.reserve(2 * items_.size());
@@ -90,34 +84,43 @@ Object_Search::Object_Search(Object* head, bool shadow_prefixes) {
     }
 }
 
-// Sets child c of `node` to the box `box` and the object or node `child`.
-void Object_Search::set_quad_child(Box_Quad& node, int c, const Bounding_Box& box, std::uint32_t child,
-                    bool is_object) {
+// Writes `box` as child c's box of `node`.
+void Object_Search::set_quad_box(Box_Quad& node, int c, const Bounding_Box& box) {
     const double bounds[2][3] = {{box.lower.x, box.lower.y, box.lower.z},
                                  {box.upper.x, box.upper.y, box.upper.z}};
     for (int side = 0; side < 2; ++side) {
         for (int axis = 0; axis < 3; ++axis) node.bounds[side][axis][c] = bounds[side][axis];
     }
+}
+
+// Sets child c of `node` to the box `box` and the object or node `child`.
+void Object_Search::set_quad_child(Box_Quad& node, int c, const Bounding_Box& box,
+                                   std::uint32_t child, bool is_object) {
+    set_quad_box(node, c, box);
     node.child[c] = child;
     (is_object ? node.object_mask : node.node_mask) |= 1u << c;
 }
 
-// Leaves child c of `node` unused, with an empty box.
+// Leaves child c of `node` unused: an empty box, neither object nor node.
 void Object_Search::set_unused_quad_child(Box_Quad& node, int c) {
-    set_quad_child(node, c, empty_box(), 0, true);
-    node.object_mask &= ~(1u << c);
+    set_quad_box(node, c, empty_box());
+    node.child[c] = 0;
 }
 
-// The boxes of a short list, four by four in list order.
-void Object_Search::build_scan(const std::vector<Bounding_Box>& boxes) {
-    for (std::uint32_t position : unboxed_) unboxed_mask_[position / 64] |= std::uint64_t{1} << (position % 64);
-    scan_.resize((boxes.size() + 3) / 4);
+// The boxes of a short list, four by four in list order; an object without a box has an empty
+// one and is a candidate through unboxed_mask_.
+void Object_Search::build_scan() {
+    for (std::uint32_t position : unboxed_) {
+        unboxed_mask_[position / 64] |= std::uint64_t{1} << (position % 64);
+    }
+    scan_.resize((objects_.size() + 3) / 4);
     for (std::size_t i = 0; i < 4 * scan_.size(); ++i) {
-        if (i < boxes.size()) {
-            set_quad_child(scan_[i / 4], static_cast<int>(i % 4), boxes[i],
+        const int c = static_cast<int>(i % 4);
+        if (i < objects_.size()) {
+            set_quad_child(scan_[i / 4], c, boxed_[i] ? boxes_[i] : empty_box(),
                            static_cast<std::uint32_t>(i), true);
         } else {
-            set_unused_quad_child(scan_[i / 4], static_cast<int>(i % 4));
+            set_unused_quad_child(scan_[i / 4], c);
         }
     }
 }
@@ -350,8 +353,11 @@ std::uint32_t* Object_Search::listed_candidates(const Direction_Table& table, in
     return out;
 }
 
-void Object_Search::find_candidates(const Ray& ray, Candidate_Scratch& out,
-                                    const Object* through_light) const {
+void Object_Search::find_candidates(const Ray& ray, Candidate_Scratch& out) const {
+    // A shadow ray passes through its light: the lighting code names the ray it tests and the
+    // light in the worker's trace state.
+    const Object* through_light =
+        &ray == trace().shadow_ray ? static_cast<const Object*>(trace().shadow_light) : nullptr;
     out.reserve_more(objects_.size());
     std::uint32_t* const first = out.data.get() + out.size;
     std::uint32_t* last = first;
@@ -401,10 +407,9 @@ void Candidate_Scratch::reserve_more(std::size_t count) {
     capacity = wanted;
 }
 
-Candidate_List::Candidate_List(const Object_Search& search, const Ray& ray,
-                               const Object* through_light)
+Candidate_List::Candidate_List(const Object_Search& search, const Ray& ray)
     : scratch_(&candidate_scratch), start_(candidate_scratch.size) {
-    search.find_candidates(ray, *scratch_, through_light);
+    search.find_candidates(ray, *scratch_);
 }
 
 }  // namespace lumiko

@@ -39,10 +39,9 @@ class Object_Search {
     std::uint32_t position_of(const Object* object) const;
 
     // Appends to `out` the positions, in increasing order, of every object the ray may hit.
-    // `through_light`, when given, is a light whose centre the ray passes through (a shadow ray
-    // towards it).
-    void find_candidates(const Ray& ray, Candidate_Scratch& out,
-                         const Object* through_light = nullptr) const;
+    // A ray leaving the view point, or the shadow ray the calling worker is testing (which
+    // passes through its light), finds them through the direction table around that point.
+    void find_candidates(const Ray& ray, Candidate_Scratch& out) const;
 
     // Makes direction tables around the view point (for rays leaving it) and around each light
     // source of the list starting at `lights` (for shadow rays, which pass through their light),
@@ -67,7 +66,8 @@ class Object_Search {
     static void set_quad_child(Box_Quad& node, int c, const Bounding_Box& box,
                                std::uint32_t child, bool is_object);
     static void set_unused_quad_child(Box_Quad& node, int c);
-    void build_scan(const std::vector<Bounding_Box>& boxes);
+    static void set_quad_box(Box_Quad& node, int c, const Bounding_Box& box);
+    void build_scan();
 
     std::uint32_t split(std::uint32_t begin, std::uint32_t end, const Bounding_Box& centres,
                         bool by_cost);
@@ -115,8 +115,7 @@ struct Candidate_Scratch {
 
 class Candidate_List {
   public:
-    Candidate_List(const Object_Search& search, const Ray& ray,
-                   const Object* through_light = nullptr);
+    Candidate_List(const Object_Search& search, const Ray& ray);
     ~Candidate_List() { scratch_->size = start_; }
     Candidate_List(const Candidate_List&) = delete;
     Candidate_List& operator=(const Candidate_List&) = delete;

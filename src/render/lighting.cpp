@@ -300,7 +300,7 @@ bool light_blocked_searched(const Object_Search& search, const Object& light, Li
     std::uint32_t stop = search.size();
     bool blocked = false;
     {
-        Candidate_List candidates(search, light_ray.ray, &light);
+        Candidate_List candidates(search, light_ray.ray);
         for (std::size_t i = 0; i < candidates.size(); ++i) {
             const std::uint32_t position = candidates[i];
             if (position == light_position) continue;

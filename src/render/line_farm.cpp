@@ -16,6 +16,20 @@ namespace {
 // Lines a worker may trace ahead of the render loop, for each worker.
 constexpr int slots_per_worker = 4;
 
+// Traces line y into `colours` with the calling thread's records and `primary_ray`, asking
+// keep_going() before each pixel; false from it leaves the line unfinished. True when finished.
+template <class Keep_Going>
+bool trace_line_into(std::span<Colour> colours, int y, Ray& primary_ray, Keep_Going keep_going) {
+    const int width = frame.screen_width;
+    const int height = frame.screen_height;
+    for (std::size_t x = 0; x < colours.size(); ++x) {
+        if (!keep_going()) return false;
+        ++trace().statistics.pixels;
+        trace_pixel(width, height, y, static_cast<int>(x), primary_ray, colours[x]);
+    }
+    return true;
+}
+
 }  // namespace
 
 Line_Farm::Line_Farm(int thread_count, int first_line, int end_line, int width,
@@ -79,8 +93,7 @@ void Line_Farm::hand_in_line(Slot& slot, int y, std::exception_ptr failure) {
 
 void Line_Farm::work(Render_Worker& worker) {
     Render_Worker_Binding binding(worker);
-    const int width = frame.screen_width;
-    const int height = frame.screen_height;
+    const auto not_abandoned = [this] { return !abandoned_.load(std::memory_order_relaxed); };
     for (;;) {
         int y = 0;
         {
@@ -92,10 +105,9 @@ void Line_Farm::work(Render_Worker& worker) {
         Slot& slot = slot_for(y);
         std::exception_ptr failure;
         try {
-            for (int x = 0; x < width_; ++x) {
-                if (abandoned_.load(std::memory_order_relaxed)) return;
-                ++worker.trace.statistics.pixels;
-                trace_pixel(width, height, y, x, worker.primary_ray, slot.colours[x]);
+            if (!trace_line_into(std::span(slot.colours).first(static_cast<std::size_t>(width_)), y, worker.primary_ray,
+                                 not_abandoned)) {
+                return;
             }
         } catch (...) {
             failure = std::current_exception();
@@ -107,8 +119,6 @@ void Line_Farm::work(Render_Worker& worker) {
 
 void Line_Farm::take_line(int y, std::span<Colour> line, void (*poll)()) {
     Slot& slot = slot_for(y);
-    const int width = frame.screen_width;
-    const int height = frame.screen_height;
     for (;;) {
         {
             std::unique_lock lock(mutex_);
@@ -118,11 +128,11 @@ void Line_Farm::take_line(int y, std::span<Colour> line, void (*poll)()) {
                 // leaves the line unfinished and ends the run from here.
                 lock.unlock();
                 Slot& own_slot = slot_for(own);
-                for (int x = 0; x < width_; ++x) {
-                    poll();
-                    ++trace().statistics.pixels;
-                    trace_pixel(width, height, own, x, own_primary_ray_, own_slot.colours[x]);
-                }
+                trace_line_into(std::span(own_slot.colours).first(static_cast<std::size_t>(width_)), own, own_primary_ray_,
+                                [poll] {
+                                    poll();
+                                    return true;
+                                });
                 hand_in_line(own_slot, own, nullptr);
                 continue;
             }

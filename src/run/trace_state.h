@@ -22,8 +22,9 @@ struct Trace_State {
     std::uint64_t primary_ray_number = 0;
     std::int16_t trace_level = 0;     // recursion depth of the ray being traced
     std::int16_t in_shadow_test = 0;  // 1 while shadow rays are intersected
-    // While a shadow ray is intersected: its ray record and the light it goes to, so that
-    // searches inside composites can find its candidates around the light.
+    // While a shadow ray is intersected: its ray record and the light it goes to, so that the
+    // searches it passes through (the frame's, a composite's) find its candidates around the
+    // light.
     const void* shadow_ray = nullptr;
     const void* shadow_light = nullptr;
     // One worker continues the start-up sequence that drew the noise tables.

@@ -140,12 +140,9 @@ TEST_P(Object_Search_Cases, SkippingObjectsChangesNoHitAndNoCounter) {
     for (int r = 0; r < 3000; ++r) {
         Vector origin{numbers.next() * 14 - 4, numbers.next() * 10 - 2, numbers.next() * 16 - 4};
         Vector direction = normalize({numbers.next() - 0.5, numbers.next() - 0.5, numbers.next() - 0.5});
-        const Object* through_light = nullptr;
+        const bool shadow_ray = r % 3 == 2;
         if (r % 3 == 1) origin = view_point;
-        if (r % 3 == 2) {
-            direction = normalize(light->object_center - origin);
-            through_light = light;
-        }
+        if (shadow_ray) direction = normalize(light->object_center - origin);
         const Ray ray = make_ray(origin, direction);
 
         for (Object* o = head; o != nullptr; o = o->next_object) o->prepare_for_trace(without);
@@ -160,7 +157,12 @@ TEST_P(Object_Search_Cases, SkippingObjectsChangesNoHitAndNoCounter) {
         std::vector<std::vector<double>> found(search.size());
         std::vector<std::uint32_t> positions;
         {
-            Candidate_List candidates(search, ray, through_light);
+            // The lighting code names the shadow ray it tests and its light this way.
+            trace().shadow_ray = shadow_ray ? &ray : nullptr;
+            trace().shadow_light = shadow_ray ? light : nullptr;
+            Candidate_List candidates(search, ray);
+            trace().shadow_ray = nullptr;
+            trace().shadow_light = nullptr;
             for (std::size_t i = 0; i < candidates.size(); ++i) positions.push_back(candidates[i]);
         }
         for (std::uint32_t p : positions) {
