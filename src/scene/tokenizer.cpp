@@ -220,22 +220,35 @@ constexpr double exact_powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e
                                           1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                           1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// Decimal digits with at most one point, gathered as a whole number and a count of digits.
+struct Decimal {
+    std::uint64_t mantissa = 0;
+    int digits = 0;
+    int fraction_digits = 0;
+    // Whether the whole number is exact in a double (19 digits cannot overflow 64 bits).
+    bool exact() const { return digits <= 19 && mantissa < (std::uint64_t{1} << 53); }
+};
+
+// Gathers digits [. digits] from p on; returns where they end.
+const char* scan_decimal(const char* p, const char* end, Decimal& d) {
+    for (; p != end && is_digit(*p); ++p, ++d.digits) d.mantissa = 10 * d.mantissa + (*p - '0');
+    if (p != end && *p == '.') {
+        for (++p; p != end && is_digit(*p); ++p, ++d.digits, ++d.fraction_digits) {
+            d.mantissa = 10 * d.mantissa + (*p - '0');
+        }
+    }
+    return p;
+}
+
 // The value of digits [. digits] [e [-] digits] when all of the text is that and its digits,
 // read as a whole number m with a power of ten 10^k, have m below 2^53 and |k| at most 22: m and
 // 10^|k| are then exact doubles, and one multiplication or division rounds their exact product
 // or quotient correctly, giving the double nearest the text as a full conversion does. False
 // for anything else.
 bool read_simple_number(const char* text, const char* end, double& value) {
-    std::uint64_t mantissa = 0;
-    int digits = 0;
-    int scale = 0;
-    const char* p = text;
-    for (; p != end && is_digit(*p); ++p, ++digits) mantissa = 10 * mantissa + (*p - '0');
-    if (p != end && *p == '.') {
-        for (++p; p != end && is_digit(*p); ++p, ++digits, --scale) {
-            mantissa = 10 * mantissa + (*p - '0');
-        }
-    }
+    Decimal d;
+    const char* p = scan_decimal(text, end, d);
+    int scale = -d.fraction_digits;
     if (p != end && (*p == 'e' || *p == 'E')) {
         ++p;
         const bool negative = p != end && *p == '-';
@@ -245,14 +258,13 @@ bool read_simple_number(const char* text, const char* end, double& value) {
         for (; p != end && is_digit(*p) && exponent < 1000; ++p) exponent = 10 * exponent + (*p - '0');
         scale += negative ? -exponent : exponent;
     }
-    // 19 digits cannot overflow the 64-bit mantissa.
-    if (p != end || digits > 19 || mantissa >= (std::uint64_t{1} << 53)) return false;
-    if (mantissa == 0) {
+    if (p != end || !d.exact()) return false;
+    if (d.mantissa == 0) {
         value = 0.0;
         return true;
     }
     if (scale < -22 || scale > 22) return false;
-    const double m = static_cast<double>(mantissa);
+    const double m = static_cast<double>(d.mantissa);
     value = scale < 0 ? m / exact_powers_of_ten[-scale] : m * exact_powers_of_ten[scale];
     return true;
 }
@@ -314,24 +326,16 @@ void take_text(const char* end) {
 // as read_simple_number. False, having taken nothing, for anything else.
 bool read_plain_number() {
     const Data_File& file = current_file();
-    const char* p = file.next;
-    std::uint64_t mantissa = 0;
-    int digits = 0;
-    int fraction_digits = 0;
-    for (; p != file.end && is_digit(*p); ++p, ++digits) mantissa = 10 * mantissa + (*p - '0');
-    if (p != file.end && *p == '.') {
-        for (++p; p != file.end && is_digit(*p); ++p, ++digits, ++fraction_digits) {
-            mantissa = 10 * mantissa + (*p - '0');
-        }
-    }
+    Decimal d;
+    const char* p = scan_decimal(file.next, file.end, d);
     // The block may end inside the number, and the text must fit the string buffer.
     if (p == file.end || *p == 'e' || *p == 'E' || p - file.next >= string_buffer_size - 1 ||
-        digits > 19 || mantissa >= (std::uint64_t{1} << 53) || fraction_digits > 22) {
+        !d.exact() || d.fraction_digits > 22) {
         return false;
     }
     take_text(p);
     make_token(FLOAT_TOKEN);
-    token.token_float = static_cast<double>(mantissa) / exact_powers_of_ten[fraction_digits];
+    token.token_float = static_cast<double>(d.mantissa) / exact_powers_of_ten[d.fraction_digits];
     return true;
 }
 
