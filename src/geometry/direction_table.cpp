@@ -10,8 +10,6 @@ namespace lumiko {
 
 namespace {
 
-double component(const Vector& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
-
 // Cells reach this far past their edges in face coordinates, against rounding in finding a
 // direction's cell and a box's range.
 constexpr double cell_slack = 1e-9;

@@ -28,6 +28,9 @@ constexpr Vector cross(const Vector& a, const Vector& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 // Component-wise product, used for scale factors.
+// Component `axis` of v: x for 0, y for 1, z for 2.
+constexpr double component(const Vector& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
+
 constexpr Vector multiply_components(const Vector& a, const Vector& b) {
     return {a.x * b.x, a.y * b.y, a.z * b.z};
 }

@@ -60,8 +60,6 @@ int dominant_component(const Vector& v) {
     return 2;
 }
 
-double component(const Vector& v, int k) { return k == 0 ? v.x : k == 1 ? v.y : v.z; }
-
 struct Flat_Point {
     double s;
     double t;

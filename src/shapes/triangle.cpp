@@ -21,8 +21,6 @@ namespace {
 
 constexpr double degenerate_length = 1e-9;
 
-double component(const Vector& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
-
 // The axis of the largest absolute component. Ties: x only when strictly largest, then y.
 std::int16_t largest_axis(const Vector& v) {
     const double a = v.x < 0 ? -v.x : v.x;
