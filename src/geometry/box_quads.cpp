@@ -71,6 +71,15 @@ void scan_box_quads(const Box_Quad* quads, std::size_t count, const Quad_Ray& ra
     }
 }
 
+void scan_listed_box_quads(const Box_Quad* quads, const std::uint64_t* listed, std::size_t words,
+                           const Quad_Ray& ray, std::uint64_t* met) {
+    if (use_avx) {
+        scan_listed_avx(quads, listed, words, ray, met);
+    } else {
+        scan_listed<Meets_Sse2>(quads, listed, words, ray, met);
+    }
+}
+
 bool box_quads_use_avx() { return use_avx; }
 
 void box_quads_force_narrow(bool narrow) { use_avx = !narrow && processor_has_avx(); }

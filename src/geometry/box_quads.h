@@ -44,6 +44,12 @@ std::size_t walk_box_quads(const Box_Quad* quads, const Quad_Ray& ray, std::uint
 void scan_box_quads(const Box_Quad* quads, std::size_t count, const Quad_Ray& ray,
                     std::uint64_t* met);
 
+// The same for the positions whose bits are set in `listed` (`words` words): tests only the
+// nodes that hold such a position, and sets in `met` the bits of the listed positions whose
+// boxes the ray meets.
+void scan_listed_box_quads(const Box_Quad* quads, const std::uint64_t* listed, std::size_t words,
+                           const Quad_Ray& ray, std::uint64_t* met);
+
 // Whether the wide vector unit is used (for tests that compare the two).
 bool box_quads_use_avx();
 void box_quads_force_narrow(bool narrow);

@@ -47,4 +47,9 @@ void scan_avx(const Box_Quad* quads, std::size_t count, const Quad_Ray& ray, std
     scan<Meets_Avx>(quads, count, ray, met);
 }
 
+void scan_listed_avx(const Box_Quad* quads, const std::uint64_t* listed, std::size_t words,
+                     const Quad_Ray& ray, std::uint64_t* met) {
+    scan_listed<Meets_Avx>(quads, listed, words, ray, met);
+}
+
 }  // namespace lumiko::box_quads_detail

@@ -59,8 +59,27 @@ inline void scan(const Box_Quad* quads, std::size_t count, const Quad_Ray& ray,
     }
 }
 
+template <class Meets>
+inline void scan_listed(const Box_Quad* quads, const std::uint64_t* listed, std::size_t words,
+                        const Quad_Ray& ray, std::uint64_t* met) {
+    const Meets meets(ray);
+    for (std::size_t w = 0; w < words; ++w) {
+        // Bit 4k of `nodes` set when node 16w + k holds a listed position.
+        std::uint64_t nodes = listed[w] | listed[w] >> 1;
+        nodes = (nodes | nodes >> 2) & 0x1111111111111111u;
+        std::uint64_t found = 0;
+        for (; nodes != 0; nodes &= nodes - 1) {
+            const int shift = __builtin_ctzll(nodes);
+            found |= static_cast<std::uint64_t>(meets(quads[16 * w + shift / 4])) << shift;
+        }
+        met[w] |= found & listed[w];
+    }
+}
+
 // The wide unit's walk and scan (box_quads_avx.cpp).
 std::size_t walk_avx(const Box_Quad* quads, const Quad_Ray& ray, std::uint32_t* out);
 void scan_avx(const Box_Quad* quads, std::size_t count, const Quad_Ray& ray, std::uint64_t* met);
+void scan_listed_avx(const Box_Quad* quads, const std::uint64_t* listed, std::size_t words,
+                     const Quad_Ray& ray, std::uint64_t* met);
 
 }  // namespace lumiko::box_quads_detail

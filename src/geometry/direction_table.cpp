@@ -2,6 +2,7 @@
 #include "geometry/direction_table.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "run/scene_memory.h"
@@ -56,10 +57,10 @@ int Direction_Table::opposite_cell(int cell) const {
     // The opposite direction lies on the other face of the same axis, with both coordinates
     // negated. Where a direction lies on the edge between two cells either cell lists what it
     // meets, so mirroring the cell serves as well as finding it anew.
-    const int per_face = side_ * side_;
-    const int face = cell / per_face;
-    const int row = (cell % per_face) / side_;
-    const int column = cell % side_;
+    // Cells are numbered (face · side + row) · side + column, and side is a power of two.
+    const int face = cell >> (2 * side_shift_);
+    const int row = (cell >> side_shift_) & (side_ - 1);
+    const int column = cell & (side_ - 1);
     return ((face ^ 1) * side_ + (side_ - 1 - row)) * side_ + (side_ - 1 - column);
 }
 
@@ -121,25 +122,29 @@ void Direction_Table::release() {
     charged_ = 0;
     offsets_.clear();
     entries_.clear();
+    masks_.clear();
+    words_ = 0;
 }
 
 void Direction_Table::take(Direction_Table& other) {
     side_ = other.side_;
+    side_shift_ = other.side_shift_;
     centre_ = other.centre_;
     offsets_ = std::move(other.offsets_);
     entries_ = std::move(other.entries_);
+    masks_ = std::move(other.masks_);
+    words_ = other.words_;
     charged_ = other.charged_;
     other.offsets_.clear();
     other.entries_.clear();
+    other.masks_.clear();
     other.charged_ = 0;
 }
 
 void Direction_Table::build(const Vector& centre, std::span<const Bounding_Box> boxes,
                             std::span<const std::uint8_t> boxed, double margin,
-                            std::size_t max_entries) {
-    release();
-    side_ = direction_table_side(boxes.size());
-    centre_ = centre;
+                            std::size_t max_entries, int side) {
+    start(centre, side > 0 ? side : direction_table_side(boxes.size()));
     const int cells = 6 * side_ * side_;
     const Bounding_Box everywhere{{-INFINITY, -INFINITY, -INFINITY}, {INFINITY, INFINITY, INFINITY}};
     // First count each cell's entries, then fill the cells in list order.
@@ -152,10 +157,7 @@ void Direction_Table::build(const Vector& centre, std::span<const Bounding_Box> 
         });
         if (total > max_entries) return;
     }
-    const std::size_t bytes = (counts.size() + total) * sizeof(std::uint32_t);
-    if (!scene_memory_fits(bytes)) return;
-    charge_scene_memory(bytes);
-    charged_ = bytes;
+    if (!charge((counts.size() + total) * sizeof(std::uint32_t))) return;
     for (int c = 0; c < cells; ++c) counts[c + 1] += counts[c];
     entries_.resize(total);
     std::vector<std::uint32_t> next(counts.begin(), counts.end() - 1);
@@ -164,6 +166,37 @@ void Direction_Table::build(const Vector& centre, std::span<const Bounding_Box> 
                      [&](int c) { entries_[next[c]++] = static_cast<std::uint32_t>(p); });
     }
     offsets_ = std::move(counts);
+}
+
+void Direction_Table::build_masks(const Vector& centre, std::span<const Bounding_Box> boxes,
+                                  std::span<const std::uint8_t> boxed, double margin, int side,
+                                  std::size_t words) {
+    start(centre, side);
+    const std::size_t cells = 6 * static_cast<std::size_t>(side_) * static_cast<std::size_t>(side_);
+    if (!charge(cells * words * sizeof(std::uint64_t))) return;
+    const Bounding_Box everywhere{{-INFINITY, -INFINITY, -INFINITY}, {INFINITY, INFINITY, INFINITY}};
+    masks_.assign(cells * words, 0);
+    words_ = words;
+    for (std::size_t p = 0; p < boxes.size(); ++p) {
+        const std::uint64_t bit = std::uint64_t{1} << (p % 64);
+        std::uint64_t* const column = masks_.data() + p / 64;
+        cells_of_box(boxed[p] ? boxes[p] : everywhere, margin,
+                     [&](int c) { column[static_cast<std::size_t>(c) * words] |= bit; });
+    }
+}
+
+void Direction_Table::start(const Vector& centre, int side) {
+    release();
+    side_ = side;
+    side_shift_ = std::countr_zero(static_cast<unsigned>(side_));
+    centre_ = centre;
+}
+
+bool Direction_Table::charge(std::size_t bytes) {
+    if (!scene_memory_fits(bytes)) return false;
+    charge_scene_memory(bytes);
+    charged_ = bytes;
+    return true;
 }
 
 }  // namespace lumiko

@@ -36,18 +36,33 @@ class Direction_Table {
     // an object with boxed[p] 0, or whose box (widened by `margin`) holds the centre, is
     // listed in every cell. Leaves the table unbuilt (built() false) when the lists would hold
     // more than `max_entries` entries or the table does not fit in the scene memory budget,
-    // against which it is charged while it lives.
+    // against which it is charged while it lives. Faces have `side` cells a side (a power of
+    // two), or direction_table_side(boxes.size()) when `side` is 0.
     void build(const Vector& centre, std::span<const Bounding_Box> boxes,
-               std::span<const std::uint8_t> boxed, double margin, std::size_t max_entries);
+               std::span<const std::uint8_t> boxed, double margin, std::size_t max_entries,
+               int side = 0);
 
-    bool built() const { return !offsets_.empty(); }
+    // The same for a short list, each cell a bit mask over the positions (bit p % 64 of word
+    // p / 64, `words` words a cell, words ≥ (boxes.size() + 63) / 64) instead of a list.
+    // Leaves the table unbuilt when it does not fit in the scene memory budget.
+    void build_masks(const Vector& centre, std::span<const Bounding_Box> boxes,
+                     std::span<const std::uint8_t> boxed, double margin, int side,
+                     std::size_t words);
+
+    bool built() const { return !offsets_.empty() || !masks_.empty(); }
+    // Whether the cells are bit masks (built by build_masks) rather than lists.
+    bool masked() const { return !masks_.empty(); }
     const Vector& centre() const { return centre_; }
 
     // The cell of direction d, or −1 when d has no largest component (zero or not a number).
     int cell_of(const Vector& d) const;
     // A cell that lists what the direction opposite to those of `cell` meets.
     int opposite_cell(int cell) const;
-    // The positions listed in `cell`, in increasing order.
+    // The mask of the positions listed in `cell` (a table built by build_masks).
+    const std::uint64_t* listed_mask(int cell) const {
+        return masks_.data() + static_cast<std::size_t>(cell) * words_;
+    }
+    // The positions listed in `cell`, in increasing order (a table built by build).
     std::span<const std::uint32_t> listed(int cell) const {
         return {entries_.data() + offsets_[cell], entries_.data() + offsets_[cell + 1]};
     }
@@ -56,18 +71,26 @@ class Direction_Table {
     void release();
     void take(Direction_Table& other);
 
+    // Sets the side and the centre for a build.
+    void start(const Vector& centre, int side);
+    // Charges `bytes` to the scene memory budget; false (nothing charged) when they do not fit.
+    bool charge(std::size_t bytes);
     // Calls mark(cell) for every cell whose directions may reach into `box`.
     template <class Mark>
     void cells_of_box(const Bounding_Box& box, double margin, Mark mark) const;
 
     int side_ = 0;
+    int side_shift_ = 0;  // side_ is 1 << side_shift_
     Vector centre_;
     std::vector<std::uint32_t> offsets_;  // cell c lists entries_[offsets_[c]] ... up to offsets_[c + 1]
     std::vector<std::uint32_t> entries_;
+    std::vector<std::uint64_t> masks_;  // cell c's mask at masks_[c · words_]
+    std::size_t words_ = 0;
     std::size_t charged_ = 0;  // bytes charged to the scene memory budget
 };
 
-// How many cells a face of the table has along each side for a list of `count` objects.
+// How many cells a face of the table has along each side for a list of `count` objects (a power
+// of two).
 int direction_table_side(std::size_t count);
 
 }  // namespace lumiko

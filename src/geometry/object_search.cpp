@@ -70,7 +70,7 @@ Object_Search::Object_Search(Object* head, bool shadow_prefixes) {
         total_miss_ += miss_[i];
         if (shadow_prefixes) prefixes_[i + 1] = total_miss_;
     }
-    if (objects_.size() <= max_scanned) {
+    if (scanned()) {
         build_scan();
         std::vector<Item>().swap(items_);
     } else if (!items_.empty()) {
@@ -289,8 +289,7 @@ std::uint32_t Object_Search::position_of(const Object* object) const {
 }
 
 void Object_Search::build_direction_tables(const Vector& view_point, const Object* lights) {
-    constexpr std::size_t shortest_list = 16;
-    if (objects_.size() < shortest_list || unboxed_.size() == objects_.size()) return;
+    if (unboxed_.size() == objects_.size()) return;
     // The margin covers the rounding of a shadow ray's origin and direction: the ray passes
     // its light at a distance of a few units in the last place of the coordinates.
     double scale = 1.0;
@@ -302,6 +301,11 @@ void Object_Search::build_direction_tables(const Vector& view_point, const Objec
         grow(boxes_[p].lower);
         grow(boxes_[p].upper);
     }
+    // Below these lengths the list's scan costs about what a table's cell does.
+    constexpr std::size_t shortest_surface_tabled = 32;
+    constexpr std::size_t shortest_list = 16;
+    if (scanned() && objects_.size() >= shortest_surface_tabled) build_surface_tables(scale);
+    if (objects_.size() < shortest_list) return;
     const int side = direction_table_side(objects_.size());
     const std::size_t max_entries = 64 * objects_.size() + 4 * 6 * static_cast<std::size_t>(side * side);
     const auto build = [&](Direction_Table& table, const Vector& centre) {
@@ -320,6 +324,56 @@ void Object_Search::build_direction_tables(const Vector& view_point, const Objec
         build(table, light->object_center);
         if (table.built()) light_tables_.emplace_back(light, std::move(table));
     }
+}
+
+// A reflected or refracted ray starts on the surface it leaves, inside the object's box or just
+// off it (reflected rays start a small step along their direction). A ray from a point o that
+// lies within h of a centre c in every coordinate meets a box only if the ray from c in the same
+// direction meets the box widened by h (shift each point of the ray by c − o). So a table around
+// the centre of the object's region, its boxes widened by the region's largest half side, serves
+// every ray that starts in the region. One table per object, so short lists only.
+void Object_Search::build_surface_tables(double scale) {
+    constexpr int side = 8;
+    // How far off its box a ray leaving the object may start and still use the table.
+    constexpr double reach = 0.01;
+    surface_tables_.resize(objects_.size());
+    surface_regions_.resize(objects_.size());
+    for (std::uint32_t p = 0; p < objects_.size(); ++p) {
+        if (!boxed_[p]) continue;
+        const Bounding_Box& box = boxes_[p];
+        const Vector off{reach, reach, reach};
+        const Bounding_Box region{box.lower - off, box.upper + off};
+        const Vector centre = box_centre(region);
+        const Vector half = 0.5 * (region.upper - region.lower);
+        const double h = std::max({half.x, half.y, half.z});
+        if (!std::isfinite(h)) continue;
+        // The slack covers the rounding of the centre and of the half sides.
+        const double local = std::max({scale, std::fabs(centre.x), std::fabs(centre.y),
+                                       std::fabs(centre.z), h});
+        surface_tables_[p].build_masks(centre, boxes_, boxed_, h + 1e-9 * local, side, scan_words);
+        if (surface_tables_[p].built()) surface_regions_[p] = region;
+    }
+}
+
+const Direction_Table* Object_Search::table_for(const Ray& ray, const Object* through_light) const {
+    if (through_light != nullptr) {
+        for (const auto& [light, light_table] : light_tables_) {
+            if (light == through_light && light_table.centre() == light->object_center) {
+                return &light_table;
+            }
+        }
+        return nullptr;
+    }
+    if (view_table_.built() && ray.initial == view_table_.centre()) return &view_table_;
+    const Object* leaving = static_cast<const Object*>(trace().leaving_object);
+    if (leaving == nullptr || surface_tables_.empty()) return nullptr;
+    const std::uint32_t p = position_of(leaving);
+    if (p == size() || !surface_tables_[p].built()) return nullptr;
+    const Bounding_Box& region = surface_regions_[p];
+    const Vector& o = ray.initial;
+    const bool inside = o.x >= region.lower.x && o.x <= region.upper.x && o.y >= region.lower.y &&
+                        o.y <= region.upper.y && o.z >= region.lower.z && o.z <= region.upper.z;
+    return inside ? &surface_tables_[p] : nullptr;
 }
 
 std::uint32_t* Object_Search::listed_candidates(const Direction_Table& table, int cell,
@@ -353,6 +407,17 @@ std::uint32_t* Object_Search::listed_candidates(const Direction_Table& table, in
     return out;
 }
 
+std::uint32_t* Object_Search::positions_of(const std::array<std::uint64_t, scan_words>& mask,
+                                            std::uint32_t* out) {
+    // In increasing order.
+    for (std::size_t w = 0; w < scan_words; ++w) {
+        for (std::uint64_t bits = mask[w]; bits != 0; bits &= bits - 1) {
+            *out++ = static_cast<std::uint32_t>(64 * w + std::countr_zero(bits));
+        }
+    }
+    return out;
+}
+
 void Object_Search::find_candidates(const Ray& ray, Candidate_Scratch& out) const {
     // A shadow ray passes through its light: the lighting code names the ray it tests and the
     // light in the worker's trace state.
@@ -361,34 +426,33 @@ void Object_Search::find_candidates(const Ray& ray, Candidate_Scratch& out) cons
     out.reserve_more(objects_.size());
     std::uint32_t* const first = out.data.get() + out.size;
     std::uint32_t* last = first;
-    const Direction_Table* table = nullptr;
-    if (through_light != nullptr) {
-        for (const auto& [light, light_table] : light_tables_) {
-            if (light == through_light && light_table.centre() == light->object_center) {
-                table = &light_table;
-            }
-        }
-    } else if (view_table_.built() && ray.initial == view_table_.centre()) {
-        table = &view_table_;
-    }
+    const Direction_Table* table = table_for(ray, through_light);
     const int cell = table != nullptr && box_test_possible(ray) ? table->cell_of(ray.direction) : -1;
-    if (cell >= 0) {
+    if (cell >= 0 && table->masked()) {
+        // Only the listed objects' boxes are tested; objects without a box are candidates.
+        const int other_cell = through_light != nullptr ? table->opposite_cell(cell) : -1;
+        const std::uint64_t* const a = table->listed_mask(cell);
+        const std::uint64_t* const b = other_cell >= 0 ? table->listed_mask(other_cell) : a;
+        std::array<std::uint64_t, scan_words> listed;
+        std::array<std::uint64_t, scan_words> met;
+        for (std::size_t w = 0; w < scan_words; ++w) {
+            const std::uint64_t both = a[w] | b[w];
+            met[w] = both & unboxed_mask_[w];
+            listed[w] = both & ~unboxed_mask_[w];
+        }
+        scan_listed_box_quads(scan_.data(), listed.data(), scan_words, quad_ray_of(ray), met.data());
+        last = positions_of(met, last);
+    } else if (cell >= 0) {
         const int other_cell = through_light != nullptr ? table->opposite_cell(cell) : -1;
         last = listed_candidates(*table, cell, other_cell, ray, last);
     } else if (!box_test_possible(ray)) {
         for (std::uint32_t i = 0; i < objects_.size(); ++i) *last++ = i;
     } else {
         const Quad_Ray r = quad_ray_of(ray);
-        if (objects_.size() <= max_scanned) {
-            // Positions come out of the mask in increasing order.
+        if (scanned()) {
             std::array<std::uint64_t, scan_words> met = unboxed_mask_;
             scan_box_quads(scan_.data(), scan_.size(), r, met.data());
-            const std::size_t words = (objects_.size() + 63) / 64;
-            for (std::size_t w = 0; w < words; ++w) {
-                for (std::uint64_t bits = met[w]; bits != 0; bits &= bits - 1) {
-                    *last++ = static_cast<std::uint32_t>(64 * w + std::countr_zero(bits));
-                }
-            }
+            last = positions_of(met, last);
         } else {
             if (!quads_.empty()) last += walk_box_quads(quads_.data(), r, last);
             last = std::copy(unboxed_.begin(), unboxed_.end(), last);

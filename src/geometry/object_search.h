@@ -43,9 +43,10 @@ class Object_Search {
     // passes through its light), finds them through the direction table around that point.
     void find_candidates(const Ray& ray, Candidate_Scratch& out) const;
 
-    // Makes direction tables around the view point (for rays leaving it) and around each light
-    // source of the list starting at `lights` (for shadow rays, which pass through their light),
-    // when the list is long enough for them to pay.
+    // Makes direction tables around the view point (for rays leaving it), around each light
+    // source of the list starting at `lights` (for shadow rays, which pass through their light)
+    // and, in a short list, around each object (for rays leaving its surface), when the list is
+    // long enough for them to pay.
     void build_direction_tables(const Vector& view_point, const Object* lights);
 
   private:
@@ -68,6 +69,9 @@ class Object_Search {
     static void set_unused_quad_child(Box_Quad& node, int c);
     static void set_quad_box(Box_Quad& node, int c, const Bounding_Box& box);
     void build_scan();
+    void build_surface_tables(double scale);
+    // The table to take the ray's candidates from, or nullptr when the ray has none.
+    const Direction_Table* table_for(const Ray& ray, const Object* through_light) const;
 
     std::uint32_t split(std::uint32_t begin, std::uint32_t end, const Bounding_Box& centres,
                         bool by_cost);
@@ -82,6 +86,10 @@ class Object_Search {
     std::vector<std::uint8_t> boxed_;  // 1 where the object has a box
     Direction_Table view_table_;
     std::vector<std::pair<const Object*, Direction_Table>> light_tables_;
+    // By position: a table for the rays that start in surface_regions_[p], around the object
+    // there (see build_surface_tables); empty where none was built.
+    std::vector<Direction_Table> surface_tables_;
+    std::vector<Bounding_Box> surface_regions_;
     std::vector<Miss_Counts> miss_;
     Miss_Counts total_miss_;
     std::vector<Miss_Counts> prefixes_;
@@ -97,6 +105,11 @@ class Object_Search {
     // less time than walking a tree, where each test waits for the one above it.
     static constexpr std::uint32_t max_scanned = 128;
     static constexpr std::uint32_t scan_words = (max_scanned + 63) / 64;
+    bool scanned() const { return objects_.size() <= max_scanned; }
+    // Writes the positions whose bits are set in `mask` to `out`, in increasing order; returns
+    // the end of what it wrote.
+    static std::uint32_t* positions_of(const std::array<std::uint64_t, scan_words>& mask,
+                                       std::uint32_t* out);
     std::vector<Box_Quad> scan_;
     std::array<std::uint64_t, scan_words> unboxed_mask_{};
 };

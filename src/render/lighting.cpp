@@ -37,6 +37,21 @@ constexpr Colour white{1.0, 1.0, 1.0, 0.0};
 
 int quality() { return options.quality; }
 
+// Names, for one scope, the object whose surface the rays traced in it leave (see
+// Trace_State::leaving_object), and puts back the one named before.
+class Leaving_Object {
+  public:
+    explicit Leaving_Object(const Object* object) : previous_(trace().leaving_object) {
+        trace().leaving_object = object;
+    }
+    ~Leaving_Object() { trace().leaving_object = previous_; }
+    Leaving_Object(const Leaving_Object&) = delete;
+    Leaving_Object& operator=(const Leaving_Object&) = delete;
+
+  private:
+    const void* previous_;
+};
+
 const Texture* hit_texture(const Intersection& hit) {
     const Texture* texture = hit.shape->shape_texture;
     if (texture == nullptr && hit.object != nullptr) texture = hit.object->object_texture;
@@ -205,6 +220,7 @@ void shade_hit(const Ray* ray, Colour& colour, const Intersection& hit, bool kee
             normal = facing_normal(normal, ray->direction);
             bend = &normal;
         }
+        const Leaving_Object leaving(hit.object);
         Colour result{};
         add_refraction(result, bend, *ray, hit.point, *texture);
         add_through_layers(colour, filter, result);
@@ -234,7 +250,10 @@ void light_surface(Colour& colour, const Colour& filter, Colour& surface, const 
     add_ambient(sum, surface, layer, visible);
     add_light_sources(sum, surface, normal, ray, hit.point, layer, visible);
     add_weighted(colour, 1.0, sum);
-    if (quality() >= 8) add_reflection(colour, normal, ray, hit.point, layer);
+    if (quality() >= 8) {
+        const Leaving_Object leaving(hit.object);
+        add_reflection(colour, normal, ray, hit.point, layer);
+    }
 }
 
 void add_ambient(Colour& sum, const Colour& surface, const Texture& layer, double visible) {

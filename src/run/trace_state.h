@@ -27,6 +27,10 @@ struct Trace_State {
     // light.
     const void* shadow_ray = nullptr;
     const void* shadow_light = nullptr;
+    // While a reflected or refracted ray is traced: the object whose surface it leaves, so that
+    // the searches find its candidates around that object. Only a hint: a search uses it only
+    // when the ray starts inside the region the object's table was made for.
+    const void* leaving_object = nullptr;
     // One worker continues the start-up sequence that drew the noise tables.
     Random_Generator random_draw;
     // 0 ... worker count − 1: the slot of this worker in shapes' per-worker stores.

@@ -89,6 +89,28 @@ TEST_F(Direction_Table_Test, ListsEveryBoxARayFromTheCentreMeets) {
     EXPECT_EQ(table.cell_of({0, 0, 0}), -1);
 }
 
+// The mask form lists, cell by cell, exactly what the list form does (with a wider margin and a
+// coarser side than above, as tables around an object use).
+TEST_F(Direction_Table_Test, MasksListWhatListsDo) {
+    const Grid grid;
+    const Vector centre{1.2, 2.1, 2.9};
+    const std::size_t words = (grid.boxes.size() + 63) / 64;
+    Direction_Table lists;
+    lists.build(centre, grid.boxes, grid.boxed, 0.7, 1u << 24, 8);
+    Direction_Table masks;
+    masks.build_masks(centre, grid.boxes, grid.boxed, 0.7, 8, words);
+    ASSERT_TRUE(lists.built() && masks.built());
+    ASSERT_FALSE(lists.masked());
+    ASSERT_TRUE(masks.masked());
+    for (int cell = 0; cell < 6 * 8 * 8; ++cell) {
+        std::vector<std::uint64_t> expected(words, 0);
+        for (std::uint32_t p : lists.listed(cell)) expected[p / 64] |= std::uint64_t{1} << (p % 64);
+        const std::uint64_t* mask = masks.listed_mask(cell);
+        ASSERT_EQ(std::vector<std::uint64_t>(mask, mask + words), expected) << "cell " << cell;
+    }
+    EXPECT_EQ(masks.cell_of({0, 0, 1}), lists.cell_of({0, 0, 1}));
+}
+
 TEST_F(Direction_Table_Test, IsNotBuiltPastItsLimitOrTheMemoryBudget) {
     const Grid grid;
     Direction_Table limited;
@@ -98,6 +120,8 @@ TEST_F(Direction_Table_Test, IsNotBuiltPastItsLimitOrTheMemoryBudget) {
     charge_scene_memory(scene_memory_budget() - 1000);
     Direction_Table no_room;
     no_room.build({1, 2, 3}, grid.boxes, grid.boxed, 1e-9, 1u << 24);
+    EXPECT_FALSE(no_room.built());
+    no_room.build_masks({1, 2, 3}, grid.boxes, grid.boxed, 1e-9, 32, 6);
     EXPECT_FALSE(no_room.built());
     reset_scene_memory();
 

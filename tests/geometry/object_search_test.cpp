@@ -119,17 +119,20 @@ class Object_Search_Cases : public Object_Search_Test,
 INSTANTIATE_TEST_SUITE_P(Lists, Object_Search_Cases,
                          ::testing::Values(Search_Case{"Scanned", 5, 6, false},
                                            Search_Case{"ScannedNarrow", 5, 6, true},
-                                           Search_Case{"Tree", 20, 70, false},
-                                           Search_Case{"TreeNarrow", 20, 70, true}),
+                                           Search_Case{"ScannedWithSurfaceTables", 10, 6, false},
+                                           Search_Case{"ScannedWithSurfaceTablesNarrow", 10, 6, true},
+                                           Search_Case{"Tree", 40, 140, false},
+                                           Search_Case{"TreeNarrow", 40, 140, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(Object_Search_Cases, SkippingObjectsChangesNoHitAndNoCounter) {
     Object* head = scene(GetParam().columns, GetParam().members);
     Trace_Preparation with_hierarchy{{0, 0, 0}, 1, true};
     Trace_Preparation without{{0, 0, 0}, 1, false};
-    // Rays of three kinds: from anywhere; from the view point, which long lists find through a
-    // table of directions around it; and shadow rays, which pass through their light, found
-    // through a table around the light.
+    // Rays of four kinds: from anywhere; from the view point, which long lists find through a
+    // table of directions around it; shadow rays, which pass through their light, found
+    // through a table around the light; and rays leaving an object, which lists of middling
+    // length find through a table around that object when they start in or near its box.
     const Vector view_point{4, 3, -6};
     Object* light = create_object(arena, nullptr);
     light->object_center = {5, 9, 7};
@@ -137,12 +140,22 @@ TEST_P(Object_Search_Cases, SkippingObjectsChangesNoHitAndNoCounter) {
     search.build_direction_tables(view_point, light);
     Sequence numbers;
     int rays_with_candidates_skipped = 0;
-    for (int r = 0; r < 3000; ++r) {
+    for (int r = 0; r < 4000; ++r) {
         Vector origin{numbers.next() * 14 - 4, numbers.next() * 10 - 2, numbers.next() * 16 - 4};
         Vector direction = normalize({numbers.next() - 0.5, numbers.next() - 0.5, numbers.next() - 0.5});
-        const bool shadow_ray = r % 3 == 2;
-        if (r % 3 == 1) origin = view_point;
+        const bool shadow_ray = r % 4 == 2;
+        if (r % 4 == 1) origin = view_point;
         if (shadow_ray) direction = normalize(light->object_center - origin);
+        const Object* leaving = nullptr;
+        Bounding_Box box;
+        if (r % 4 == 3 && search.object((r / 4) % search.size())->bounding_box(box)) {
+            // In the object's box, or up to half its size beyond it (where the table cannot serve).
+            leaving = search.object((r / 4) % search.size());
+            const Vector size = box.upper - box.lower;
+            origin = box.lower + Vector{(numbers.next() * 2 - 0.5) * size.x,
+                                        (numbers.next() * 2 - 0.5) * size.y,
+                                        (numbers.next() * 2 - 0.5) * size.z};
+        }
         const Ray ray = make_ray(origin, direction);
 
         for (Object* o = head; o != nullptr; o = o->next_object) o->prepare_for_trace(without);
@@ -160,9 +173,11 @@ TEST_P(Object_Search_Cases, SkippingObjectsChangesNoHitAndNoCounter) {
             // The lighting code names the shadow ray it tests and its light this way.
             trace().shadow_ray = shadow_ray ? &ray : nullptr;
             trace().shadow_light = shadow_ray ? light : nullptr;
+            trace().leaving_object = leaving;
             Candidate_List candidates(search, ray);
             trace().shadow_ray = nullptr;
             trace().shadow_light = nullptr;
+            trace().leaving_object = nullptr;
             for (std::size_t i = 0; i < candidates.size(); ++i) positions.push_back(candidates[i]);
         }
         for (std::uint32_t p : positions) {
@@ -175,7 +190,7 @@ TEST_P(Object_Search_Cases, SkippingObjectsChangesNoHitAndNoCounter) {
         ASSERT_TRUE(same_counters(trace().statistics, exhaustive)) << "ray " << r;
     }
     // The rays do exercise the skipping.
-    EXPECT_GT(rays_with_candidates_skipped, 1000);
+    EXPECT_GT(rays_with_candidates_skipped, 1300);
 }
 
 // Every nested composite holds a queue while its members are searched, and the innermost
