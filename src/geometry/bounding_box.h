@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cmath>
 
 #include "geometry/ray.h"
@@ -92,21 +93,34 @@ struct Miss_Counts {
         &Statistics::triangle_tests, &Statistics::quadric_tests, &Statistics::poly_tests,
         &Statistics::bicubic_tests,  &Statistics::height_field_tests};
     std::array<Counter, std::size(counters)> counts{};
+    // Bit i set when counts[i] may be other than 0: most records count one kind of test, and
+    // these are added and taken away for every object along every ray.
+    unsigned used = 0;
 
     Miss_Counts& operator+=(const Miss_Counts& other) {
         for (std::size_t i = 0; i < counts.size(); ++i) counts[i] += other.counts[i];
+        used |= other.used;
         return *this;
     }
     void add_to(Statistics& statistics) const {
-        for (std::size_t i = 0; i < counts.size(); ++i) statistics.*counters[i] += counts[i];
+        for (unsigned m = used; m != 0; m &= m - 1) {
+            const int i = std::countr_zero(m);
+            statistics.*counters[i] += counts[i];
+        }
     }
     void subtract_from(Statistics& statistics) const {
-        for (std::size_t i = 0; i < counts.size(); ++i) statistics.*counters[i] -= counts[i];
+        for (unsigned m = used; m != 0; m &= m - 1) {
+            const int i = std::countr_zero(m);
+            statistics.*counters[i] -= counts[i];
+        }
     }
     // One more test of the counter `counter` (one of `counters`).
     void count(Counter Statistics::*counter) {
         for (std::size_t i = 0; i < counts.size(); ++i) {
-            if (counters[i] == counter) ++counts[i];
+            if (counters[i] == counter) {
+                ++counts[i];
+                used |= 1u << i;
+            }
         }
     }
 };

@@ -37,13 +37,14 @@ void for_each_shape(Shape* head, Operation operation) {
     for (Shape* s = head; s != nullptr; s = s->next_shape) operation(*s);
 }
 
-// Whether a search may collect its hits straight into the caller's `queue` instead of its own
-// `local` one. With no clipping shapes, moving the local queue's hits across only pushes them
-// in popping order, and into an empty queue of the same limit requeue_prioq gives the same
-// result; into a queue that already holds hits the result depends on the move itself. The local
-// queue is still taken, so that the pool runs out exactly where it always did.
-bool collects_directly(const Prioq& local, const Prioq& queue) {
-    return prioq_empty(queue) && queue.max_entries == local.max_entries;
+// Whether a search may collect its hits straight into the caller's `queue` instead of a local
+// one of its own (whose limit is prioq_request). With no clipping shapes, moving the local
+// queue's hits across only pushes them in popping order, and into an empty queue of the same
+// limit requeue_prioq gives the same result; into a queue that already holds hits the result
+// depends on the move itself. The pool must still run out exactly where it always did, when
+// the local queue was taken.
+bool collects_directly(const Prioq& queue) {
+    return prioq_empty(queue) && queue.max_entries == prioq_request;
 }
 
 bool inside_all(const Shape* head, const Vector& point) {
@@ -107,13 +108,16 @@ bool Object::inside_bounds_and_clips(const Vector& point) const {
 
 bool Object::all_intersections(const Ray& ray, Prioq& queue) {
     if (!passes_bounds(ray)) return false;
-    Scoped_Prioq local;
     // Under debug every hit moved across prints a line, so the hits must move.
-    if (clipping_shapes == nullptr && !options.has(debug) && collects_directly(*local, queue)) {
+    if (clipping_shapes == nullptr && !options.has(debug) && collects_directly(queue)) {
+        // The local queue would be taken and given back unused; without one free the search
+        // still ends here, as taking it would.
+        require_free_prioq();
         if (shape != nullptr) shape->all_intersections(ray, queue);
         requeue_prioq(queue);
         return !prioq_empty(queue);
     }
+    Scoped_Prioq local;
     if (shape != nullptr) shape->all_intersections(ray, *local);
     return clip_hits(*local, queue, true);
 }
@@ -180,7 +184,7 @@ bool Composite::all_intersections(const Ray& ray, Prioq& queue) {
     Scoped_Prioq local;
     // A composite's clipping prints no debug lines, so only clipping shapes need the move.
     Prioq& members_queue =
-        clipping_shapes == nullptr && collects_directly(*local, queue) ? queue : *local;
+        clipping_shapes == nullptr && collects_directly(queue) ? queue : *local;
     if (member_search != nullptr) {
         // Members the ray skips would have pushed nothing; the others push in list order.
         const Object_Search& search = *member_search;

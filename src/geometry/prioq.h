@@ -74,6 +74,12 @@ inline Prioq* take_prioq(std::uint16_t max_entries) {
     return queue;
 }
 
+// Ends the run as take_prioq would when no queue is free; for a search that would take a
+// queue and give it back unused.
+inline void require_free_prioq() {
+    if (prioq_pool().free_list == nullptr) out_of_prioqs();
+}
+
 inline void give_back_prioq(Prioq* queue) {
     Prioq_Pool& pool = prioq_pool();
     queue->next_free = pool.free_list;
