@@ -13,9 +13,10 @@ namespace {
 
 using namespace box_quads_detail;
 
+template <unsigned Negative>
 class Meets_Sse2 {
   public:
-    explicit Meets_Sse2(const Quad_Ray& ray) : rows_(ray) {
+    explicit Meets_Sse2(const Quad_Ray& ray) {
         for (int axis = 0; axis < 3; ++axis) {
             origin_[axis] = _mm_set1_pd(ray.origin[axis]);
             inverse_[axis] = _mm_set1_pd(ray.inverse[axis]);
@@ -23,14 +24,15 @@ class Meets_Sse2 {
     }
 
     unsigned operator()(const Box_Quad& node) const {
+        using Rows = Slab_Rows<Negative>;
         const double* bounds = &node.bounds[0][0][0];
         __m128d near_01 = _mm_setzero_pd();
         __m128d near_23 = _mm_setzero_pd();
         __m128d far_01 = _mm_set1_pd(INFINITY);
         __m128d far_23 = far_01;
         for (int axis = 0; axis < 3; ++axis) {
-            const double* lower = bounds + rows_.near_row[axis];
-            const double* upper = bounds + rows_.far_row[axis];
+            const double* lower = bounds + Rows::near_row(axis);
+            const double* upper = bounds + Rows::far_row(axis);
             const __m128d o = origin_[axis];
             const __m128d inverse = inverse_[axis];
             near_01 = _mm_max_pd(_mm_mul_pd(_mm_sub_pd(_mm_load_pd(lower), o), inverse), near_01);
@@ -43,7 +45,6 @@ class Meets_Sse2 {
     }
 
   private:
-    Slab_Rows rows_;
     __m128d origin_[3];
     __m128d inverse_[3];
 };

@@ -9,9 +9,10 @@ namespace lumiko::box_quads_detail {
 
 namespace {
 
+template <unsigned Negative>
 class Meets_Avx {
   public:
-    explicit Meets_Avx(const Quad_Ray& ray) : rows_(ray) {
+    explicit Meets_Avx(const Quad_Ray& ray) {
         for (int axis = 0; axis < 3; ++axis) {
             origin_[axis] = _mm256_set1_pd(ray.origin[axis]);
             inverse_[axis] = _mm256_set1_pd(ray.inverse[axis]);
@@ -19,12 +20,13 @@ class Meets_Avx {
     }
 
     unsigned operator()(const Box_Quad& node) const {
+        using Rows = Slab_Rows<Negative>;
         const double* bounds = &node.bounds[0][0][0];
         __m256d near = _mm256_setzero_pd();
         __m256d far = _mm256_set1_pd(__builtin_inf());
         for (int axis = 0; axis < 3; ++axis) {
-            const __m256d lower = _mm256_load_pd(bounds + rows_.near_row[axis]);
-            const __m256d upper = _mm256_load_pd(bounds + rows_.far_row[axis]);
+            const __m256d lower = _mm256_load_pd(bounds + Rows::near_row(axis));
+            const __m256d upper = _mm256_load_pd(bounds + Rows::far_row(axis));
             near = _mm256_max_pd(_mm256_mul_pd(_mm256_sub_pd(lower, origin_[axis]), inverse_[axis]), near);
             far = _mm256_min_pd(_mm256_mul_pd(_mm256_sub_pd(upper, origin_[axis]), inverse_[axis]), far);
         }
@@ -32,7 +34,6 @@ class Meets_Avx {
     }
 
   private:
-    Slab_Rows rows_;
     __m256d origin_[3];
     __m256d inverse_[3];
 };

@@ -11,22 +11,33 @@ namespace lumiko::box_quads_detail {
 // registers), and `meets(node)` gives bit c set when the ray meets child c's box. Boxes are
 // padded, so a ray grazing a face (where a zero direction component can make a slab bound not a
 // number) is far from the shape inside and either answer is right.
-// Where a test finds the near and far bound of each axis in a node: bounds[side][axis] as an
-// index into the node's bounds seen as one array of four-wide rows.
+// Where a test finds the near and far bound of each axis in a node, for rays whose direction has
+// the sign bits `Negative` (see Quad_Ray): bounds[side][axis] as an index into the node's bounds
+// seen as one array of four-wide rows. Known when the test is compiled, so each row is a fixed
+// offset.
+template <unsigned Negative>
 struct Slab_Rows {
-    int near_row[3];
-    int far_row[3];
-    explicit Slab_Rows(const Quad_Ray& ray) {
-        for (int axis = 0; axis < 3; ++axis) {
-            const int near_side = static_cast<int>(ray.negative >> axis & 1u);
-            near_row[axis] = 4 * (3 * near_side + axis);
-            far_row[axis] = 4 * (3 * (1 - near_side) + axis);
-        }
-    }
+    static constexpr int near_row(int axis) { return 4 * (3 * static_cast<int>(Negative >> axis & 1u) + axis); }
+    static constexpr int far_row(int axis) { return 4 * (3 * (1 - static_cast<int>(Negative >> axis & 1u)) + axis); }
 };
 
+// Runs body.template operator()<N>() with N the ray's sign bits, a constant from 0 to 7.
+template <class Body>
+inline auto with_signs(unsigned negative, Body&& body) {
+    switch (negative & 7u) {
+        case 0: return body.template operator()<0>();
+        case 1: return body.template operator()<1>();
+        case 2: return body.template operator()<2>();
+        case 3: return body.template operator()<3>();
+        case 4: return body.template operator()<4>();
+        case 5: return body.template operator()<5>();
+        case 6: return body.template operator()<6>();
+        default: return body.template operator()<7>();
+    }
+}
+
 template <class Meets>
-inline std::size_t walk(const Box_Quad* quads, const Quad_Ray& ray, std::uint32_t* out) {
+inline std::size_t walk_signed(const Box_Quad* quads, const Quad_Ray& ray, std::uint32_t* out) {
     const Meets meets(ray);
     // Nodes met and not yet opened. A node stands for at least one level of the binary tree it
     // was made from, which is at most 40 levels split by cost and then levels that halve (32 at
@@ -50,18 +61,24 @@ inline std::size_t walk(const Box_Quad* quads, const Quad_Ray& ray, std::uint32_
 }
 
 template <class Meets>
-inline void scan(const Box_Quad* quads, std::size_t count, const Quad_Ray& ray,
-                 std::uint64_t* met) {
+inline void scan_signed(const Box_Quad* quads, std::size_t count, const Quad_Ray& ray,
+                        std::uint64_t* met) {
     const Meets meets(ray);
-    for (std::size_t k = 0; k < count; ++k) {
-        const unsigned objects = meets(quads[k]) & quads[k].object_mask;
-        met[k / 16] |= static_cast<std::uint64_t>(objects) << (4 * (k % 16));
+    // Sixteen nodes fill a word of the mask.
+    for (std::size_t first = 0; first < count; first += 16) {
+        const std::size_t end = count - first < 16 ? count : first + 16;
+        std::uint64_t bits = 0;
+        for (std::size_t k = first; k < end; ++k) {
+            const unsigned objects = meets(quads[k]) & quads[k].object_mask;
+            bits |= static_cast<std::uint64_t>(objects) << (4 * (k - first));
+        }
+        met[first / 16] |= bits;
     }
 }
 
 template <class Meets>
-inline void scan_listed(const Box_Quad* quads, const std::uint64_t* listed, std::size_t words,
-                        const Quad_Ray& ray, std::uint64_t* met) {
+inline void scan_listed_signed(const Box_Quad* quads, const std::uint64_t* listed,
+                               std::size_t words, const Quad_Ray& ray, std::uint64_t* met) {
     const Meets meets(ray);
     for (std::size_t w = 0; w < words; ++w) {
         // Bit 4k of `nodes` set when node 16w + k holds a listed position.
@@ -74,6 +91,24 @@ inline void scan_listed(const Box_Quad* quads, const std::uint64_t* listed, std:
         }
         met[w] |= found & listed[w];
     }
+}
+
+// The walk and the scans with the test Meets<N> for the ray's sign bits N.
+template <template <unsigned> class Meets>
+inline std::size_t walk(const Box_Quad* quads, const Quad_Ray& ray, std::uint32_t* out) {
+    return with_signs(ray.negative, [&]<unsigned N>() { return walk_signed<Meets<N>>(quads, ray, out); });
+}
+
+template <template <unsigned> class Meets>
+inline void scan(const Box_Quad* quads, std::size_t count, const Quad_Ray& ray, std::uint64_t* met) {
+    with_signs(ray.negative, [&]<unsigned N>() { scan_signed<Meets<N>>(quads, count, ray, met); });
+}
+
+template <template <unsigned> class Meets>
+inline void scan_listed(const Box_Quad* quads, const std::uint64_t* listed, std::size_t words,
+                        const Quad_Ray& ray, std::uint64_t* met) {
+    with_signs(ray.negative,
+               [&]<unsigned N>() { scan_listed_signed<Meets<N>>(quads, listed, words, ray, met); });
 }
 
 // The wide unit's walk and scan (box_quads_avx.cpp).
