@@ -64,7 +64,7 @@ Object* create_object(Scene_Arena& arena, Texture* texture) {
 
 Composite* create_composite(Scene_Arena& arena) { return arena.make<Composite>(); }
 
-bool Object::passes_bounds(const Ray& ray) const {
+bool Object::passes_bounding_shapes(const Ray& ray) const {
     for (Shape* b = bounding_shapes; b != nullptr; b = b->next_shape) {
         ++trace().statistics.bounds_tests;
         // A hit anywhere along the ray, or an origin inside, lets the ray through.

@@ -49,7 +49,10 @@ struct Object : Methods {
     explicit Object(std::int16_t type) : Methods(type) {}
 
     // True when the ray hits every bounding shape, or starts inside the one it misses.
-    bool passes_bounds(const Ray& ray) const;
+    bool passes_bounds(const Ray& ray) const {
+        return bounding_shapes == nullptr || passes_bounding_shapes(ray);
+    }
+    bool passes_bounding_shapes(const Ray& ray) const;
     // Moves the hits of `local` that lie inside every clipping shape onto `queue`.
     bool clip_hits(Prioq& local, Prioq& queue, bool print_debug) const;
     // Both lists at once, for inside.

@@ -66,7 +66,8 @@ void push_prioq(Prioq& queue, const Intersection& hit) {
     // A limit of 0 or 1 leaves no usable slot: nothing can be stored.
     if (queue.current_entry == 0) return;
     queue.entries[queue.current_entry] = hit;
-    restore_heap(queue, queue.current_entry);
+    // Alone in the queue, the hit has nothing to be ordered against.
+    if (queue.current_entry > 1) restore_heap(queue, queue.current_entry);
 }
 
 void pop_prioq(Prioq& queue) {

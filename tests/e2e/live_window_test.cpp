@@ -189,7 +189,8 @@ TEST(Live_Window, TheTracedPictureAppearsInTheWindowWhileItIsTraced) {
 
     Temp_Dir dir;
     dir.write("spheres.dat", read_file(source_dir / "scenes/spheres.dat"));
-    // Antialiasing with threshold 0 supersamples every pixel: a few seconds of tracing.
+    // Antialiasing with threshold 0 supersamples every pixel: most of a second of tracing, or
+    // more, in which the screen is captured every tenth of a second.
     const pid_t child = fork();
     if (child == 0) {
         if (chdir(dir.path().c_str()) != 0) _exit(127);
@@ -201,7 +202,7 @@ TEST(Live_Window, TheTracedPictureAppearsInTheWindowWhileItIsTraced) {
         std::freopen("/dev/null", "w", stdout);
         std::freopen("/dev/null", "w", stderr);
         std::freopen("/dev/null", "r", stdin);
-        execl(LUMIKO_BINARY, LUMIKO_BINARY, "-ispheres.dat", "-w480", "-h360", "+d", "+a0.0",
+        execl(LUMIKO_BINARY, LUMIKO_BINARY, "-ispheres.dat", "-w960", "-h720", "+d", "+a0.0",
               static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -218,7 +219,7 @@ TEST(Live_Window, TheTracedPictureAppearsInTheWindowWhileItIsTraced) {
         const std::string bytes = command_output(capture);
         const Rgb_Picture picture = xwd ? decode_xwd(bytes) : decode_ppm(bytes);
         if (picture.width > 0) captures.push_back(count_colours(picture));
-        usleep(300 * 1000);
+        usleep(100 * 1000);
     }
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0);
