@@ -379,9 +379,28 @@ const Direction_Table* Object_Search::table_for(const Ray& ray, const Object* th
 std::uint32_t* Object_Search::listed_candidates(const Direction_Table& table, int cell,
                                                  int other_cell, const Ray& ray,
                                                  std::uint32_t* out) const {
-    const Box_Ray r = make_box_ray(ray);
+    const Quad_Ray r = quad_ray_of(ray);
+    // The side of each slab the ray enters by, from the direction's signs (as in the quad
+    // tests): the box seen as six numbers, lower corner first.
+    const int near_x = r.negative & 1u ? 3 : 0;
+    const int near_y = r.negative & 2u ? 4 : 1;
+    const int near_z = r.negative & 4u ? 5 : 2;
+    const auto meets = [&](const Bounding_Box& box) {
+        const double* b = &box.lower.x;
+        const auto smaller = [](double a, double c) { return a < c ? a : c; };
+        const auto larger = [](double a, double c) { return a > c ? a : c; };
+        const double nx = (b[near_x] - r.origin[0]) * r.inverse[0];
+        const double fx = (b[3 - near_x] - r.origin[0]) * r.inverse[0];
+        const double ny = (b[near_y] - r.origin[1]) * r.inverse[1];
+        const double fy = (b[5 - near_y] - r.origin[1]) * r.inverse[1];
+        const double nz = (b[near_z] - r.origin[2]) * r.inverse[2];
+        const double fz = (b[7 - near_z] - r.origin[2]) * r.inverse[2];
+        const double near = larger(larger(nx, ny), larger(nz, 0.0));
+        const double far = smaller(smaller(fx, fy), fz);
+        return near <= far;
+    };
     const auto keep = [&](std::uint32_t p) {
-        if (!boxed_[p] || ray_meets_box(r, boxes_[p])) *out++ = p;
+        if (!boxed_[p] || meets(boxes_[p])) *out++ = p;
     };
     const std::span<const std::uint32_t> a = table.listed(cell);
     if (other_cell < 0) {

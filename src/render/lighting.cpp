@@ -250,7 +250,7 @@ void light_surface(Colour& colour, const Colour& filter, Colour& surface, const 
     add_ambient(sum, surface, layer, visible);
     add_light_sources(sum, surface, normal, ray, hit.point, layer, visible);
     add_weighted(colour, 1.0, sum);
-    if (quality() >= 8) {
+    if (quality() >= 8 && layer.reflection != 0.0) {
         const Leaving_Object leaving(hit.object);
         add_reflection(colour, normal, ray, hit.point, layer);
     }
