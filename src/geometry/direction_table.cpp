@@ -18,8 +18,10 @@ constexpr double cell_slack = 1e-9;
 // The face coordinates of a direction lie in [−1, 1]; the cell column or row of coordinate u.
 int cell_index(double u, int side) {
     const double x = (u + 1.0) * 0.5 * side;
-    if (!(x > 0.0)) return 0;  // also what is not a number
-    return x < side ? static_cast<int>(x) : side - 1;
+    // Clamped without branches; what is not a number goes to 0.
+    const double low = x > 0.0 ? x : 0.0;
+    const double last = side - 1;
+    return static_cast<int>(low < last ? low : last);
 }
 
 // Face f looks along axis f / 2, towards its positive side when f is even; its coordinates are
