@@ -19,7 +19,7 @@ class Meets_Sse2 {
     explicit Meets_Sse2(const Quad_Ray& ray) {
         for (int axis = 0; axis < 3; ++axis) {
             origin_[axis] = _mm_set1_pd(ray.origin[axis]);
-            inverse_[axis] = _mm_set1_pd(ray.inverse[axis]);
+            negated_inverse_[axis] = _mm_set1_pd(-ray.inverse[axis]);
         }
     }
 
@@ -34,11 +34,12 @@ class Meets_Sse2 {
             const double* lower = bounds + Rows::near_row(axis);
             const double* upper = bounds + Rows::far_row(axis);
             const __m128d o = origin_[axis];
-            const __m128d inverse = inverse_[axis];
-            near_01 = _mm_max_pd(_mm_mul_pd(_mm_sub_pd(_mm_load_pd(lower), o), inverse), near_01);
-            near_23 = _mm_max_pd(_mm_mul_pd(_mm_sub_pd(_mm_load_pd(lower + 2), o), inverse), near_23);
-            far_01 = _mm_min_pd(_mm_mul_pd(_mm_sub_pd(_mm_load_pd(upper), o), inverse), far_01);
-            far_23 = _mm_min_pd(_mm_mul_pd(_mm_sub_pd(_mm_load_pd(upper + 2), o), inverse), far_23);
+            // (origin − bound) · −inverse: as in the AVX test.
+            const __m128d inverse = negated_inverse_[axis];
+            near_01 = _mm_max_pd(_mm_mul_pd(_mm_sub_pd(o, _mm_load_pd(lower)), inverse), near_01);
+            near_23 = _mm_max_pd(_mm_mul_pd(_mm_sub_pd(o, _mm_load_pd(lower + 2)), inverse), near_23);
+            far_01 = _mm_min_pd(_mm_mul_pd(_mm_sub_pd(o, _mm_load_pd(upper)), inverse), far_01);
+            far_23 = _mm_min_pd(_mm_mul_pd(_mm_sub_pd(o, _mm_load_pd(upper + 2)), inverse), far_23);
         }
         return static_cast<unsigned>(_mm_movemask_pd(_mm_cmple_pd(near_01, far_01)) |
                                      _mm_movemask_pd(_mm_cmple_pd(near_23, far_23)) << 2);
@@ -46,7 +47,7 @@ class Meets_Sse2 {
 
   private:
     __m128d origin_[3];
-    __m128d inverse_[3];
+    __m128d negated_inverse_[3];
 };
 
 bool processor_has_avx() {

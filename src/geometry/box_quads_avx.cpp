@@ -15,7 +15,7 @@ class Meets_Avx {
     explicit Meets_Avx(const Quad_Ray& ray) {
         for (int axis = 0; axis < 3; ++axis) {
             origin_[axis] = _mm256_set1_pd(ray.origin[axis]);
-            inverse_[axis] = _mm256_set1_pd(ray.inverse[axis]);
+            negated_inverse_[axis] = _mm256_set1_pd(-ray.inverse[axis]);
         }
     }
 
@@ -24,18 +24,21 @@ class Meets_Avx {
         const double* bounds = &node.bounds[0][0][0];
         __m256d near = _mm256_setzero_pd();
         __m256d far = _mm256_set1_pd(__builtin_inf());
+        // (origin − bound) · −inverse is (bound − origin) · inverse to the bit, up to the sign
+        // of a zero, which no comparison below sees; in this order the bound is read straight
+        // from memory by the subtraction.
         for (int axis = 0; axis < 3; ++axis) {
             const __m256d lower = _mm256_load_pd(bounds + Rows::near_row(axis));
             const __m256d upper = _mm256_load_pd(bounds + Rows::far_row(axis));
-            near = _mm256_max_pd(_mm256_mul_pd(_mm256_sub_pd(lower, origin_[axis]), inverse_[axis]), near);
-            far = _mm256_min_pd(_mm256_mul_pd(_mm256_sub_pd(upper, origin_[axis]), inverse_[axis]), far);
+            near = _mm256_max_pd(_mm256_mul_pd(_mm256_sub_pd(origin_[axis], lower), negated_inverse_[axis]), near);
+            far = _mm256_min_pd(_mm256_mul_pd(_mm256_sub_pd(origin_[axis], upper), negated_inverse_[axis]), far);
         }
         return static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(near, far, _CMP_LE_OQ)));
     }
 
   private:
     __m256d origin_[3];
-    __m256d inverse_[3];
+    __m256d negated_inverse_[3];
 };
 
 }  // namespace
