@@ -62,6 +62,11 @@ unsigned odd_cell(double c) {
 }  // namespace
 
 void colour_at(Colour& colour, const Texture& texture, const Vector& point) {
+    // A plain colour, the most common texture, needs no point.
+    if (texture.pattern == colour_pattern) {
+        if (texture.colour1 != nullptr) add_colour(colour, *texture.colour1);
+        return;
+    }
     Vector p{0.0, 0.0, 0.0};
     // Points this far out (hits near the horizon of an infinite plane) carry no usable pattern
     // information; they all take the pattern at the texture-space origin.
