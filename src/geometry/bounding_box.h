@@ -52,11 +52,6 @@ struct Box_Ray {
     Vector inverse_direction;
 };
 
-inline Box_Ray make_box_ray(const Ray& ray) {
-    return {ray.initial,
-            {1.0 / ray.direction.x, 1.0 / ray.direction.y, 1.0 / ray.direction.z}};
-}
-
 // True when origin and direction are finite numbers, so that box tests mean something.
 inline bool box_test_possible(const Ray& ray) {
     return std::isfinite(ray.initial.x) && std::isfinite(ray.initial.y) &&

@@ -277,7 +277,7 @@ void Composite::prepare_for_trace(const Trace_Preparation& preparation) {
     member_search = nullptr;
     if (preparation.bounding_hierarchy) {
         auto search = std::make_shared<Object_Search>(objects, false);
-        search->build_direction_tables(preparation.view_location, preparation.light_sources);
+        search->build_direction_tables(preparation.view_location, preparation.light_sources, false);
         member_search = std::move(search);
     }
 }

@@ -288,7 +288,8 @@ std::uint32_t Object_Search::position_of(const Object* object) const {
     return p < objects_.size() && objects_[p] == object ? p : size();
 }
 
-void Object_Search::build_direction_tables(const Vector& view_point, const Object* lights) {
+void Object_Search::build_direction_tables(const Vector& view_point, const Object* lights,
+                                           bool around_objects) {
     if (unboxed_.size() == objects_.size()) return;
     // The margin covers the rounding of a shadow ray's origin and direction: the ray passes
     // its light at a distance of a few units in the last place of the coordinates.
@@ -304,7 +305,9 @@ void Object_Search::build_direction_tables(const Vector& view_point, const Objec
     // Below these lengths the list's scan costs about what a table's cell does.
     constexpr std::size_t shortest_surface_tabled = 32;
     constexpr std::size_t shortest_list = 16;
-    if (scanned() && objects_.size() >= shortest_surface_tabled) build_surface_tables(scale);
+    if (around_objects && scanned() && objects_.size() >= shortest_surface_tabled) {
+        build_surface_tables(scale);
+    }
     if (objects_.size() < shortest_list) return;
     const int side = direction_table_side(objects_.size());
     const std::size_t max_entries = 64 * objects_.size() + 4 * 6 * static_cast<std::size_t>(side * side);

@@ -43,11 +43,13 @@ class Object_Search {
     // passes through its light), finds them through the direction table around that point.
     void find_candidates(const Ray& ray, Candidate_Scratch& out) const;
 
-    // Makes direction tables around the view point (for rays leaving it), around each light
-    // source of the list starting at `lights` (for shadow rays, which pass through their light)
-    // and, in a short list, around each object (for rays leaving its surface), when the list is
-    // long enough for them to pay.
-    void build_direction_tables(const Vector& view_point, const Object* lights);
+    // Makes direction tables around the view point (for rays leaving it) and around each light
+    // source of the list starting at `lights` (for shadow rays, which pass through their light),
+    // when the list is long enough for them to pay. With `around_objects`, in a short list, also
+    // one around each object (for rays leaving its surface); the frame's list has them, not
+    // composites, of which a scene may hold thousands.
+    void build_direction_tables(const Vector& view_point, const Object* lights,
+                                bool around_objects);
 
   private:
     struct Node {

@@ -36,7 +36,7 @@ void prepare_frame_for_trace(Frame& scene, int worker_count, bool bounding_hiera
     scene.object_search = nullptr;
     if (bounding_hierarchy) {
         auto search = std::make_shared<Object_Search>(scene.objects, true);
-        search->build_direction_tables(scene.viewpoint.location, scene.light_sources);
+        search->build_direction_tables(scene.viewpoint.location, scene.light_sources, true);
         scene.object_search = std::move(search);
     }
 }

@@ -137,7 +137,7 @@ TEST_P(Object_Search_Cases, SkippingObjectsChangesNoHitAndNoCounter) {
     Object* light = create_object(arena, nullptr);
     light->object_center = {5, 9, 7};
     Object_Search search(head, false);
-    search.build_direction_tables(view_point, light);
+    search.build_direction_tables(view_point, light, true);
     Sequence numbers;
     int rays_with_candidates_skipped = 0;
     for (int r = 0; r < 4000; ++r) {
