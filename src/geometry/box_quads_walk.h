@@ -11,6 +11,7 @@ namespace lumiko::box_quads_detail {
 // registers), and `meets(node)` gives bit c set when the ray meets child c's box. Boxes are
 // padded, so a ray grazing a face (where a zero direction component can make a slab bound not a
 // number) is far from the shape inside and either answer is right.
+
 // Where a test finds the near and far bound of each axis in a node, for rays whose direction has
 // the sign bits `Negative` (see Quad_Ray): bounds[side][axis] as an index into the node's bounds
 // seen as one array of four-wide rows. Known when the test is compiled, so each row is a fixed

@@ -24,6 +24,9 @@ int cell_index(double u, int side) {
     return static_cast<int>(low < last ? low : last);
 }
 
+// The box an object without one is given: it reaches into every cell.
+constexpr Bounding_Box everywhere{{-INFINITY, -INFINITY, -INFINITY}, {INFINITY, INFINITY, INFINITY}};
+
 // Face f looks along axis f / 2, towards its positive side when f is even; its coordinates are
 // the other two axes in order.
 void face_axes(int axis, int& i, int& j) {
@@ -146,9 +149,8 @@ void Direction_Table::take(Direction_Table& other) {
 void Direction_Table::build(const Vector& centre, std::span<const Bounding_Box> boxes,
                             std::span<const std::uint8_t> boxed, double margin,
                             std::size_t max_entries, int side) {
-    start(centre, side > 0 ? side : direction_table_side(boxes.size()));
+    start(centre, side);
     const int cells = 6 * side_ * side_;
-    const Bounding_Box everywhere{{-INFINITY, -INFINITY, -INFINITY}, {INFINITY, INFINITY, INFINITY}};
     // First count each cell's entries, then fill the cells in list order.
     std::vector<std::uint32_t> counts(static_cast<std::size_t>(cells) + 1, 0);
     std::size_t total = 0;
@@ -176,7 +178,6 @@ void Direction_Table::build_masks(const Vector& centre, std::span<const Bounding
     start(centre, side);
     const std::size_t cells = 6 * static_cast<std::size_t>(side_) * static_cast<std::size_t>(side_);
     if (!charge(cells * words * sizeof(std::uint64_t))) return;
-    const Bounding_Box everywhere{{-INFINITY, -INFINITY, -INFINITY}, {INFINITY, INFINITY, INFINITY}};
     masks_.assign(cells * words, 0);
     words_ = words;
     for (std::size_t p = 0; p < boxes.size(); ++p) {

@@ -37,10 +37,10 @@ class Direction_Table {
     // listed in every cell. Leaves the table unbuilt (built() false) when the lists would hold
     // more than `max_entries` entries or the table does not fit in the scene memory budget,
     // against which it is charged while it lives. Faces have `side` cells a side (a power of
-    // two), or direction_table_side(boxes.size()) when `side` is 0.
+    // two; direction_table_side gives one by the list's length).
     void build(const Vector& centre, std::span<const Bounding_Box> boxes,
                std::span<const std::uint8_t> boxed, double margin, std::size_t max_entries,
-               int side = 0);
+               int side);
 
     // The same for a short list, each cell a bit mask over the positions (bit p % 64 of word
     // p / 64, `words` words a cell, words ≥ (boxes.size() + 63) / 64) instead of a list.

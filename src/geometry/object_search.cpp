@@ -22,11 +22,13 @@ constexpr int max_sah_depth = 40;
 
 Vector box_centre(const Bounding_Box& box) { return 0.5 * (box.lower + box.upper); }
 
-// box_union for the finite boxes of the hierarchy, with plain comparisons (std::fmin and
-// std::fmax are calls, and building over a large mesh makes millions of unions).
+// Plain comparisons rather than std::fmin and std::fmax, which are calls without -ffast-math.
+double smaller(double x, double y) { return x < y ? x : y; }
+double larger(double x, double y) { return x > y ? x : y; }
+
+// box_union for the finite boxes of the hierarchy (building over a large mesh makes millions of
+// unions).
 Bounding_Box join(const Bounding_Box& a, const Bounding_Box& b) {
-    const auto smaller = [](double x, double y) { return x < y ? x : y; };
-    const auto larger = [](double x, double y) { return x > y ? x : y; };
     return {{smaller(a.lower.x, b.lower.x), smaller(a.lower.y, b.lower.y), smaller(a.lower.z, b.lower.z)},
             {larger(a.upper.x, b.upper.x), larger(a.upper.y, b.upper.y), larger(a.upper.z, b.upper.z)}};
 }
@@ -314,7 +316,7 @@ void Object_Search::build_direction_tables(const Vector& view_point, const Objec
     const auto build = [&](Direction_Table& table, const Vector& centre) {
         double local = scale;
         local = std::max({local, std::fabs(centre.x), std::fabs(centre.y), std::fabs(centre.z)});
-        table.build(centre, boxes_, boxed_, 1e-9 * local, max_entries);
+        table.build(centre, boxes_, boxed_, 1e-9 * local, max_entries, side);
     };
     build(view_table_, view_point);
     // Scenes with many lights keep tables for the first few; shadow rays to the others walk
@@ -390,8 +392,6 @@ std::uint32_t* Object_Search::listed_candidates(const Direction_Table& table, in
     const int near_z = r.negative & 4u ? 5 : 2;
     const auto meets = [&](const Bounding_Box& box) {
         const double* b = &box.lower.x;
-        const auto smaller = [](double a, double c) { return a < c ? a : c; };
-        const auto larger = [](double a, double c) { return a > c ? a : c; };
         const double nx = (b[near_x] - r.origin[0]) * r.inverse[0];
         const double fx = (b[3 - near_x] - r.origin[0]) * r.inverse[0];
         const double ny = (b[near_y] - r.origin[1]) * r.inverse[1];
@@ -429,6 +429,23 @@ std::uint32_t* Object_Search::listed_candidates(const Direction_Table& table, in
     return out;
 }
 
+std::uint32_t* Object_Search::masked_candidates(const Direction_Table& table, int cell,
+                                                int other_cell, const Ray& ray,
+                                                std::uint32_t* out) const {
+    // Only the listed objects' boxes are tested; objects without a box are candidates.
+    const std::uint64_t* const a = table.listed_mask(cell);
+    const std::uint64_t* const b = other_cell >= 0 ? table.listed_mask(other_cell) : a;
+    std::array<std::uint64_t, scan_words> listed;
+    std::array<std::uint64_t, scan_words> met;
+    for (std::size_t w = 0; w < scan_words; ++w) {
+        const std::uint64_t both = a[w] | b[w];
+        met[w] = both & unboxed_mask_[w];
+        listed[w] = both & ~unboxed_mask_[w];
+    }
+    scan_listed_box_quads(scan_.data(), listed.data(), scan_words, quad_ray_of(ray), met.data());
+    return positions_of(met, out);
+}
+
 std::uint32_t* Object_Search::positions_of(const std::array<std::uint64_t, scan_words>& mask,
                                             std::uint32_t* out) {
     // In increasing order.
@@ -450,23 +467,10 @@ void Object_Search::find_candidates(const Ray& ray, Candidate_Scratch& out) cons
     std::uint32_t* last = first;
     const Direction_Table* table = table_for(ray, through_light);
     const int cell = table != nullptr && box_test_possible(ray) ? table->cell_of(ray.direction) : -1;
-    if (cell >= 0 && table->masked()) {
-        // Only the listed objects' boxes are tested; objects without a box are candidates.
+    if (cell >= 0) {
         const int other_cell = through_light != nullptr ? table->opposite_cell(cell) : -1;
-        const std::uint64_t* const a = table->listed_mask(cell);
-        const std::uint64_t* const b = other_cell >= 0 ? table->listed_mask(other_cell) : a;
-        std::array<std::uint64_t, scan_words> listed;
-        std::array<std::uint64_t, scan_words> met;
-        for (std::size_t w = 0; w < scan_words; ++w) {
-            const std::uint64_t both = a[w] | b[w];
-            met[w] = both & unboxed_mask_[w];
-            listed[w] = both & ~unboxed_mask_[w];
-        }
-        scan_listed_box_quads(scan_.data(), listed.data(), scan_words, quad_ray_of(ray), met.data());
-        last = positions_of(met, last);
-    } else if (cell >= 0) {
-        const int other_cell = through_light != nullptr ? table->opposite_cell(cell) : -1;
-        last = listed_candidates(*table, cell, other_cell, ray, last);
+        last = table->masked() ? masked_candidates(*table, cell, other_cell, ray, last)
+                               : listed_candidates(*table, cell, other_cell, ray, last);
     } else if (!box_test_possible(ray)) {
         for (std::uint32_t i = 0; i < objects_.size(); ++i) *last++ = i;
     } else {

@@ -82,6 +82,9 @@ class Object_Search {
     // `other_cell`), testing their boxes; returns the end of what it wrote from `out`.
     std::uint32_t* listed_candidates(const Direction_Table& table, int cell, int other_cell,
                                      const Ray& ray, std::uint32_t* out) const;
+    // The same for a table of bit masks (a short list's).
+    std::uint32_t* masked_candidates(const Direction_Table& table, int cell, int other_cell,
+                                     const Ray& ray, std::uint32_t* out) const;
 
     std::vector<Object*> objects_;
     std::vector<Bounding_Box> boxes_;  // by position; meaningful where boxed_ is set

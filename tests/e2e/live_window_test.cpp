@@ -190,7 +190,8 @@ TEST(Live_Window, TheTracedPictureAppearsInTheWindowWhileItIsTraced) {
     Temp_Dir dir;
     dir.write("spheres.dat", read_file(source_dir / "scenes/spheres.dat"));
     // Antialiasing with threshold 0 supersamples every pixel: most of a second of tracing, or
-    // more, in which the screen is captured every tenth of a second.
+    // more, in which the screen is captured every tenth of a second. The trace is held still
+    // while a capture runs, so however slow the captures, it cannot end during one of them.
     const pid_t child = fork();
     if (child == 0) {
         if (chdir(dir.path().c_str()) != 0) _exit(127);
@@ -216,7 +217,9 @@ TEST(Live_Window, TheTracedPictureAppearsInTheWindowWhileItIsTraced) {
     for (;;) {
         const pid_t done = waitpid(child, &status, WNOHANG);
         if (done == child) break;
+        kill(child, SIGSTOP);
         const std::string bytes = command_output(capture);
+        kill(child, SIGCONT);
         const Rgb_Picture picture = xwd ? decode_xwd(bytes) : decode_ppm(bytes);
         if (picture.width > 0) captures.push_back(count_colours(picture));
         usleep(100 * 1000);

@@ -38,6 +38,8 @@ struct Grid {
         boxes.push_back({});
         boxed.push_back(0);  // an object without a box
     }
+    // The side the search would give a list this long.
+    int side() const { return direction_table_side(boxes.size()); }
 };
 
 class Direction_Table_Test : public ::testing::Test {
@@ -50,7 +52,7 @@ TEST_F(Direction_Table_Test, ListsEveryBoxARayFromTheCentreMeets) {
     const Grid grid;
     const Vector centre{1, 2, 3};
     Direction_Table table;
-    table.build(centre, grid.boxes, grid.boxed, 1e-9, 1u << 24);
+    table.build(centre, grid.boxes, grid.boxed, 1e-9, 1u << 24, grid.side());
     ASSERT_TRUE(table.built());
     const auto unboxed = static_cast<std::uint32_t>(grid.boxes.size() - 1);
     // Directions on a fine sphere, faces' edges and corners included.
@@ -114,12 +116,12 @@ TEST_F(Direction_Table_Test, MasksListWhatListsDo) {
 TEST_F(Direction_Table_Test, IsNotBuiltPastItsLimitOrTheMemoryBudget) {
     const Grid grid;
     Direction_Table limited;
-    limited.build({1, 2, 3}, grid.boxes, grid.boxed, 1e-9, 100);
+    limited.build({1, 2, 3}, grid.boxes, grid.boxed, 1e-9, 100, grid.side());
     EXPECT_FALSE(limited.built());
 
     charge_scene_memory(scene_memory_budget() - 1000);
     Direction_Table no_room;
-    no_room.build({1, 2, 3}, grid.boxes, grid.boxed, 1e-9, 1u << 24);
+    no_room.build({1, 2, 3}, grid.boxes, grid.boxed, 1e-9, 1u << 24, grid.side());
     EXPECT_FALSE(no_room.built());
     no_room.build_masks({1, 2, 3}, grid.boxes, grid.boxed, 1e-9, 32, 6);
     EXPECT_FALSE(no_room.built());
@@ -128,7 +130,7 @@ TEST_F(Direction_Table_Test, IsNotBuiltPastItsLimitOrTheMemoryBudget) {
     // A table built is charged while it lives.
     {
         Direction_Table table;
-        table.build({1, 2, 3}, grid.boxes, grid.boxed, 1e-9, 1u << 24);
+        table.build({1, 2, 3}, grid.boxes, grid.boxed, 1e-9, 1u << 24, grid.side());
         ASSERT_TRUE(table.built());
         EXPECT_GT(scene_memory_used(), 0u);
         Direction_Table moved = std::move(table);
