@@ -122,6 +122,16 @@ bool Object::all_intersections(const Ray& ray, Prioq& queue) {
     return clip_hits(*local, queue, true);
 }
 
+int Object::depths_without_queue(const Ray& ray, const Prioq& queue, double* depths) {
+    if (type != object_type || shape == nullptr || bounding_shapes != nullptr ||
+        clipping_shapes != nullptr || options.has(debug) || !collects_directly(queue)) {
+        return -1;
+    }
+    // As in all_intersections: the run ends here when the pool has no queue left.
+    require_free_prioq();
+    return shape->direct_depths(ray, depths);
+}
+
 bool Object::inside(const Vector& point) const {
     if (!inside_bounds_and_clips(point)) return false;
     return shape != nullptr && shape->inside(point);

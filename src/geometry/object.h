@@ -17,6 +17,15 @@ struct Object : Methods {
     Object() : Methods(object_type) {}
 
     bool all_intersections(const Ray& ray, Prioq& queue) override;
+    // The depths of the hits all_intersections would leave in `queue` (empty, of the usual
+    // limit), nearest first, written to `depths` (room for two) without the queue: for an
+    // object without bounding or clipping shapes whose shape gives its hits directly (see
+    // direct_depths). Returns how many, or −1 (nothing counted) when they come only through
+    // the queue; direct_hit makes each hit.
+    int depths_without_queue(const Ray& ray, const Prioq& queue, double* depths);
+    Intersection direct_hit(const Ray& ray, double depth) const {
+        return {depth, shape->parent_object, ray.initial + depth * ray.direction, shape};
+    }
     bool inside(const Vector& point) const override;
     Object* copy(Scene_Arena& arena) const override;
     void translate(const Vector& v, Scene_Arena& arena) override;

@@ -443,13 +443,13 @@ std::uint32_t* Object_Search::masked_candidates(const Direction_Table& table, in
         listed[w] = both & ~unboxed_mask_[w];
     }
     scan_listed_box_quads(scan_.data(), listed.data(), scan_words, quad_ray_of(ray), met.data());
-    return positions_of(met, out);
+    return positions_of(met.data(), scan_words, out);
 }
 
-std::uint32_t* Object_Search::positions_of(const std::array<std::uint64_t, scan_words>& mask,
+std::uint32_t* Object_Search::positions_of(const std::uint64_t* mask, std::size_t words,
                                             std::uint32_t* out) {
     // In increasing order.
-    for (std::size_t w = 0; w < scan_words; ++w) {
+    for (std::size_t w = 0; w < words; ++w) {
         for (std::uint64_t bits = mask[w]; bits != 0; bits &= bits - 1) {
             *out++ = static_cast<std::uint32_t>(64 * w + std::countr_zero(bits));
         }
@@ -457,14 +457,164 @@ std::uint32_t* Object_Search::positions_of(const std::array<std::uint64_t, scan_
     return out;
 }
 
+namespace {
+
+// A fan of rays from `origin` in the directions a + s·r (s any number), and what is needed to
+// write a point of its plane as α·a + β·r: the ray of parameter s = β / α passes through the
+// point when α > 0.
+struct Fan {
+    Vector origin;
+    Vector a;
+    Vector r;
+    Vector normal;  // a × r
+    double aa;
+    double ar;
+    double rr;
+    double det;  // aa·rr − ar², |a × r|²
+};
+
+// The parameters s of the fan's rays that may meet `box` widened by `widen`.
+struct Fan_Reach {
+    enum Kind { none, some, all } kind;
+    double low;
+    double high;
+};
+
+Fan_Reach fan_reach(const Fan& fan, const Bounding_Box& box, double widen) {
+    const Vector w{widen, widen, widen};
+    const Vector lo = box.lower - w - fan.origin;
+    const Vector hi = box.upper + w - fan.origin;
+    // The box's corners (from the origin) and on which side of the fan's plane each lies; the
+    // box meets the plane in a convex polygon whose corners are the corners in the plane and
+    // the points where edges cross it.
+    std::array<Vector, 8> corner;
+    std::array<double, 8> side;
+    double least = INFINITY;
+    double most = -INFINITY;
+    for (int i = 0; i < 8; ++i) {
+        corner[i] = {i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z};
+        side[i] = dot(fan.normal, corner[i]);
+        least = smaller(least, side[i]);
+        most = larger(most, side[i]);
+    }
+    // Wholly on one side of the plane (most boxes, for a line of a picture).
+    if (least > 0.0 || most < 0.0) return {Fan_Reach::none, 0.0, 0.0};
+    if (!(least <= most)) return {Fan_Reach::all, 0.0, 0.0};  // not a number
+    std::array<Vector, 20> points;
+    int n = 0;
+    for (int i = 0; i < 8; ++i) {
+        if (side[i] == 0.0) points[n++] = corner[i];
+    }
+    for (int i = 0; i < 8; ++i) {
+        for (int bit = 1; bit < 8; bit <<= 1) {
+            if ((i & bit) != 0) continue;
+            const int j = i | bit;
+            if ((side[i] < 0.0 && side[j] > 0.0) || (side[i] > 0.0 && side[j] < 0.0)) {
+                const double t = side[i] / (side[i] - side[j]);
+                points[n++] = corner[i] + t * (corner[j] - corner[i]);
+            }
+        }
+    }
+    double low = INFINITY;
+    double high = -INFINITY;
+    int ahead = 0;
+    for (int k = 0; k < n; ++k) {
+        const double pa = dot(points[k], fan.a);
+        const double pr = dot(points[k], fan.r);
+        const double alpha = (fan.rr * pa - fan.ar * pr) / fan.det;
+        const double beta = (fan.aa * pr - fan.ar * pa) / fan.det;
+        if (!(alpha > 0.0)) continue;
+        ++ahead;
+        const double s = beta / alpha;
+        low = smaller(low, s);
+        high = larger(high, s);
+    }
+    if (ahead == 0) {
+        // Wholly behind the origin: every α below 0 (not 0, nor a number).
+        for (int k = 0; k < n; ++k) {
+            const double pa = dot(points[k], fan.a);
+            const double pr = dot(points[k], fan.r);
+            if (!((fan.rr * pa - fan.ar * pr) / fan.det < 0.0)) return {Fan_Reach::all, 0.0, 0.0};
+        }
+        return {Fan_Reach::none, 0.0, 0.0};
+    }
+    // A polygon that reaches α ≤ 0 holds the origin or reaches past the fan's side: rays of
+    // every parameter may meet it.
+    if (ahead < n || !std::isfinite(low) || !std::isfinite(high)) return {Fan_Reach::all, 0.0, 0.0};
+    return {Fan_Reach::some, low, high};
+}
+
+}  // namespace
+
+bool Object_Search::fan_candidates(const Vector& origin, const Vector& a, const Vector& r,
+                                   double centre, double scale, int count,
+                                   std::uint64_t* out) const {
+    if (!scanned() || count <= 0) return false;
+    const auto finite = [](const Vector& v) {
+        return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+    };
+    if (!finite(origin) || !finite(a) || !finite(r) || !std::isfinite(centre) ||
+        !(scale > 0.0) || !std::isfinite(scale)) {
+        return false;
+    }
+    Fan fan{origin, a, r, cross(a, r), dot(a, a), dot(a, r), dot(r, r), 0.0};
+    fan.det = dot(fan.normal, fan.normal);
+    // The rays' directions are a + s·r rounded and then made unit length. While a and r are
+    // at an angle, no direction of the fan comes close to zero, so the rays stray from the
+    // fan's plane and from their own parameter by some units in the last place only; the
+    // boxes are widened by far more than that, and the pixels by one each way.
+    if (!(fan.det >= 1e-6 * fan.aa * fan.rr) || !std::isfinite(fan.det)) return false;
+    double extent = std::max({1.0, std::fabs(origin.x), std::fabs(origin.y), std::fabs(origin.z)});
+    for (std::uint32_t p = 0; p < objects_.size(); ++p) {
+        if (!boxed_[p]) continue;
+        for (const Vector& v : {boxes_[p].lower, boxes_[p].upper}) {
+            extent = std::max({extent, std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
+        }
+    }
+    const double widen = 1e-9 * extent;
+
+    const std::size_t words = mask_words();
+    std::uint64_t* const end = out + static_cast<std::size_t>(count) * words;
+    if (words == 1) {
+        std::fill(out, end, unboxed_mask_[0]);
+    } else {
+        for (std::uint64_t* mask = out; mask != end; mask += words) {
+            for (std::size_t w = 0; w < words; ++w) mask[w] = unboxed_mask_[w];
+        }
+    }
+    const double last = count - 1;
+    for (std::uint32_t p = 0; p < objects_.size(); ++p) {
+        if (!boxed_[p]) continue;
+        const Fan_Reach reach = fan_reach(fan, boxes_[p], widen);
+        double first_k = 0.0;
+        double last_k = last;
+        if (reach.kind == Fan_Reach::none) continue;
+        if (reach.kind == Fan_Reach::some) {
+            first_k = std::max(0.0, std::floor(reach.low * scale + centre) - 1.0);
+            last_k = std::min(last, std::ceil(reach.high * scale + centre) + 1.0);
+        }
+        const std::uint64_t bit = std::uint64_t{1} << (p % 64);
+        for (int k = static_cast<int>(first_k); k <= static_cast<int>(last_k); ++k) {
+            out[static_cast<std::size_t>(k) * words + p / 64] |= bit;
+        }
+    }
+    return true;
+}
+
 void Object_Search::find_candidates(const Ray& ray, Candidate_Scratch& out) const {
     // A shadow ray passes through its light: the lighting code names the ray it tests and the
     // light in the worker's trace state.
-    const Object* through_light =
-        &ray == trace().shadow_ray ? static_cast<const Object*>(trace().shadow_light) : nullptr;
+    const Trace_State& state = trace();
     out.reserve_more(objects_.size());
     std::uint32_t* const first = out.data.get() + out.size;
     std::uint32_t* last = first;
+    // A pixel's primary ray has its candidates from its line's fan.
+    if (state.fan_search == this && &ray == state.primary_ray) {
+        out.size += static_cast<std::size_t>(positions_of(state.fan_mask, mask_words(), last) - first);
+        return;
+    }
+    const Object* through_light =
+        &ray == state.shadow_ray ? static_cast<const Object*>(state.shadow_light) : nullptr;
     const Direction_Table* table = table_for(ray, through_light);
     const int cell = table != nullptr && box_test_possible(ray) ? table->cell_of(ray.direction) : -1;
     if (cell >= 0) {
@@ -478,7 +628,7 @@ void Object_Search::find_candidates(const Ray& ray, Candidate_Scratch& out) cons
         if (scanned()) {
             std::array<std::uint64_t, scan_words> met = unboxed_mask_;
             scan_box_quads(scan_.data(), scan_.size(), r, met.data());
-            last = positions_of(met, last);
+            last = positions_of(met.data(), scan_words, last);
         } else {
             if (!quads_.empty()) last += walk_box_quads(quads_.data(), r, last);
             last = std::copy(unboxed_.begin(), unboxed_.end(), last);

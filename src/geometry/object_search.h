@@ -43,6 +43,20 @@ class Object_Search {
     // passes through its light), finds them through the direction table around that point.
     void find_candidates(const Ray& ray, Candidate_Scratch& out) const;
 
+    // The words of a candidate mask of this list (fan_candidates), 0 when the list is too long
+    // to be given by masks.
+    std::size_t mask_words() const { return scanned() ? (objects_.size() + 63) / 64 : 0; }
+
+    // The candidates of a fan of rays, found for all of them at once: the rays from `origin` in
+    // the directions a + s_k·r, s_k = (k − centre) / scale, k = 0 ... count − 1 (the primary
+    // rays of one picture line). Writes mask_words() words for ray k at out + k·mask_words(),
+    // bit p % 64 of word p / 64 set for every position p the ray may hit: a superset of what
+    // find_candidates gives it (an object the ray misses fails its test and counts what its
+    // skipping would have counted). False, and nothing written, when the list is not given by
+    // masks or the fan is too close to degenerate to be bounded safely.
+    bool fan_candidates(const Vector& origin, const Vector& a, const Vector& r, double centre,
+                        double scale, int count, std::uint64_t* out) const;
+
     // Makes direction tables around the view point (for rays leaving it) and around each light
     // source of the list starting at `lights` (for shadow rays, which pass through their light),
     // when the list is long enough for them to pay. With `around_objects`, in a short list, also
@@ -111,9 +125,9 @@ class Object_Search {
     static constexpr std::uint32_t max_scanned = 128;
     static constexpr std::uint32_t scan_words = (max_scanned + 63) / 64;
     bool scanned() const { return objects_.size() <= max_scanned; }
-    // Writes the positions whose bits are set in `mask` to `out`, in increasing order; returns
+    // Writes the positions whose bits are set in `mask` (`words` words) to `out`, in increasing order; returns
     // the end of what it wrote.
-    static std::uint32_t* positions_of(const std::array<std::uint64_t, scan_words>& mask,
+    static std::uint32_t* positions_of(const std::uint64_t* mask, std::size_t words,
                                        std::uint32_t* out);
     std::vector<Box_Quad> scan_;
     std::array<std::uint64_t, scan_words> unboxed_mask_{};

@@ -24,6 +24,8 @@ void Methods::add_miss_counts(Miss_Counts&) const {}
 
 int Methods::queue_depth() const { return 0; }
 
+int Methods::direct_depths(const Ray&, double*) { return -1; }
+
 bool Methods::can_end_run() const { return false; }
 
 }  // namespace lumiko

@@ -73,6 +73,14 @@ struct Methods {
 
     // Pushes every hit onto `queue`; true when at least one was pushed.
     virtual bool all_intersections(const Ray& ray, Prioq& queue) = 0;
+    // The depths of the hits all_intersections would push into an empty queue, written to
+    // `depths` (room for two) in the order the queue would give them back, nearest first,
+    // counting what all_intersections counts; returns how many. Each hit is the one
+    // all_intersections makes: {depth, parent_object, initial + depth × direction, this}.
+    // −1, having counted nothing, for a record whose hits come only through a queue (the
+    // default). Simple shapes answer this way: most tests along most rays are theirs, and one
+    // or two hits need no queue.
+    virtual int direct_depths(const Ray& ray, double* depths);
     virtual bool inside(const Vector& point) const = 0;
     // The surface normal at a point on the surface. Only primitive shapes have one (a hit
     // always names the primitive shape); the others give the zero vector.

@@ -2,6 +2,7 @@
 // shadows, reflection and fog.
 #include "render/lighting.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -120,6 +121,15 @@ void trace_ray(const Ray& ray, Colour& colour) {
     Intersection nearest;
     bool found = false;
     const auto test_object = [&](Object& object, Prioq& queue) {
+        std::array<double, 2> depths;
+        const int count = object.depths_without_queue(ray, queue, depths.data());
+        if (count >= 0) {
+            if (count > 0 && (!found || depths[0] < nearest.depth)) {
+                nearest = object.direct_hit(ray, depths[0]);
+                found = true;
+            }
+            return;
+        }
         if (object.all_intersections(ray, queue)) {
             const Intersection* hit = top_prioq(queue);
             // Strictly nearer only: on equal depths the object earlier in the list is shaded.
@@ -269,11 +279,20 @@ void make_light_ray(const Object& light, const Vector& point, Light_Ray& light_r
     light_ray.colour = light.object_colour != nullptr ? *light.object_colour : white;
 }
 
+namespace {
+
+// Whether light filtered to `colour` is blocked: nothing of it is left.
+bool light_used_up(const Colour& colour) {
+    return colour.red < light_threshold && colour.green < light_threshold &&
+           colour.blue < light_threshold;
+}
+
+}  // namespace
+
 bool shadow_hit_blocks(Prioq& queue, Colour& light_colour, const Intersection& hit) {
     ++trace().statistics.blocking_objects_found;
     shade_hit(nullptr, light_colour, hit, true, true);
-    if (light_colour.red < light_threshold && light_colour.green < light_threshold &&
-        light_colour.blue < light_threshold) {
+    if (light_used_up(light_colour)) {
         while (!prioq_empty(queue)) pop_prioq(queue);
         return true;
     }
@@ -282,17 +301,29 @@ bool shadow_hit_blocks(Prioq& queue, Colour& light_colour, const Intersection& h
 
 namespace {
 
-// Tests one object along a shadow ray; true when it blocks the light.
+// Tests one object along a shadow ray; true when it blocks the light. Hits on the light itself,
+// at the light or beyond it, or at the ray's start do not stand in its way.
 bool object_blocks(Object& object, const Object& light, Light_Ray& light_ray, Prioq& queue) {
+    const auto out_of_the_way = [&](const Intersection& hit) {
+        return hit.object == &light || hit.depth + shadow_tolerance >= light_ray.distance ||
+               hit.depth <= shadow_tolerance;
+    };
+    std::array<double, 2> depths;
+    const int count = object.depths_without_queue(light_ray.ray, queue, depths.data());
+    if (count >= 0) {
+        for (int i = 0; i < count; ++i) {
+            const Intersection hit = object.direct_hit(light_ray.ray, depths[i]);
+            if (out_of_the_way(hit)) continue;
+            ++trace().statistics.blocking_objects_found;
+            shade_hit(nullptr, light_ray.colour, hit, true, true);
+            if (light_used_up(light_ray.colour)) return true;
+        }
+        return false;
+    }
     object.all_intersections(light_ray.ray, queue);
     while (const Intersection* top = top_prioq(queue)) {
         const Intersection hit = *top;
-        if (hit.object == &light || hit.depth + shadow_tolerance >= light_ray.distance ||
-            hit.depth <= shadow_tolerance) {
-            pop_prioq(queue);
-            continue;
-        }
-        if (shadow_hit_blocks(queue, light_ray.colour, hit)) return true;
+        if (!out_of_the_way(hit) && shadow_hit_blocks(queue, light_ray.colour, hit)) return true;
         pop_prioq(queue);
     }
     return false;

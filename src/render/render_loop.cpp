@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <span>
 #include <utility>
+#include <vector>
 
 #include "display/display.h"
+#include "geometry/object_search.h"
 #include "imagefiles/file_handle.h"
 #include "platform/keyboard.h"
 #include "render/antialias.h"
@@ -202,9 +204,64 @@ void make_primary_ray(int width, int height, double y, double x, Ray& ray) {
     ++trace().primary_ray_number;
 }
 
+namespace {
+
+// What a thread keeps of the picture line it traces, found when the line's first pixel is traced:
+// the candidates of each pixel's primary ray in the frame's search, when the search gives them
+// (Object_Search::fan_candidates). Each thread has its own; a render starts its thread's afresh.
+struct Line_Rays {
+    const Object_Search* search = nullptr;
+    int line = -1;
+    int width = 0;
+    int height = 0;
+    bool masks_found = false;
+    std::vector<std::uint64_t> masks;
+};
+
+thread_local Line_Rays line_rays;
+
+void make_line_rays(Line_Rays& rays, int width, int height, int y) {
+    const Object_Search* search = frame.object_search.get();
+    rays.search = search;
+    rays.line = y;
+    rays.width = width;
+    rays.height = height;
+    rays.masks_found = false;
+    if (width <= 0 || search == nullptr || search->mask_words() == 0) return;
+    // The rays make_primary_ray makes: directions view.direction + sy·up + sx·right, with
+    // sx = (x − width / 2) / width.
+    const Viewpoint& view = frame.viewpoint;
+    const double sy = ((height - 1 - static_cast<double>(y)) - 0.5 * height) / height;
+    const std::size_t size = static_cast<std::size_t>(width) * search->mask_words();
+    if (rays.masks.size() < size) rays.masks.resize(size);
+    rays.masks_found = search->fan_candidates(view.location, view.direction + sy * view.up,
+                                              view.right, 0.5 * width, width, width,
+                                              rays.masks.data());
+}
+
+}  // namespace
+
 void trace_pixel(int width, int height, int y, int x, Ray& primary_ray, Colour& colour) {
+    Line_Rays& rays = line_rays;
+    if (rays.line != y || rays.width != width || rays.height != height ||
+        rays.search != frame.object_search.get()) {
+        make_line_rays(rays, width, height, y);
+    }
     make_primary_ray(width, height, y, x, primary_ray);
-    trace().trace_level = 0;
+    Trace_State& state = trace();
+    state.trace_level = 0;
+    // Only while this ray is traced: its line's masks say nothing of supersamples.
+    struct Fan_Mask_Scope {
+        Trace_State& state;
+        ~Fan_Mask_Scope() {
+            state.fan_search = nullptr;
+            state.fan_mask = nullptr;
+        }
+    } scope{state};
+    if (rays.masks_found && primary_ray.initial == frame.viewpoint.location) {
+        state.fan_search = rays.search;
+        state.fan_mask = rays.masks.data() + static_cast<std::size_t>(x) * rays.search->mask_words();
+    }
     trace_ray(primary_ray, colour);
     clip_colour(colour, colour);
 }
@@ -217,6 +274,8 @@ void render(File_Handle* output) {
     ensure_buffer_size(width);
     Ray& primary_ray = s.primary_ray;
     trace().primary_ray = &primary_ray;
+    // A new frame (and its search) may sit where the last one did.
+    line_rays.line = -1;
 
     // Antialiasing compares each pixel with the one above, so it traces the line above the
     // first one too; that line is neither plotted nor written.

@@ -31,6 +31,10 @@ struct Trace_State {
     // the searches find its candidates around that object. Only a hint: a search uses it only
     // when the ray starts inside the region the object's table was made for.
     const void* leaving_object = nullptr;
+    // While a pixel's own primary ray is traced: the search whose candidates for it were found
+    // with the rest of its line's (Object_Search::fan_candidates) and the ray's mask of them.
+    const void* fan_search = nullptr;
+    const std::uint64_t* fan_mask = nullptr;
     // One worker continues the start-up sequence that drew the noise tables.
     Random_Generator random_draw;
     // 0 ... worker count − 1: the slot of this worker in shapes' per-worker stores.

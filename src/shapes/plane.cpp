@@ -48,6 +48,14 @@ bool Plane::all_intersections(const Ray& ray, Prioq& queue) {
     return true;
 }
 
+int Plane::direct_depths(const Ray& ray, double* depths) {
+    double depth;
+    if (!intersect_plane(ray, *this, depth)) return 0;
+    if (depth <= depth_tolerance) return 0;
+    depths[0] = depth;
+    return 1;
+}
+
 bool Plane::inside(const Vector& point) const {
     return dot(normal_vector, point) + distance <= depth_tolerance;
 }

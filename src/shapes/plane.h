@@ -20,6 +20,7 @@ struct Plane : Shape {
     Plane(const Plane&) = default;
 
     bool all_intersections(const Ray& ray, Prioq& queue) override;
+    int direct_depths(const Ray& ray, double* depths) override;
     bool inside(const Vector& point) const override;
     // The stored normal_vector, not normalised.
     Vector normal(const Vector& point) const override;

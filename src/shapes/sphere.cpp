@@ -112,6 +112,21 @@ bool Sphere::all_intersections(const Ray& ray, Prioq& queue) {
     return true;
 }
 
+int Sphere::direct_depths(const Ray& ray, double* depths) {
+    double depth_far;
+    double depth_near;
+    if (!intersect_sphere(ray, *this, depth_far, depth_near)) return 0;
+    if (!(depth_near != depth_far)) {
+        depths[0] = depth_far;
+        return 1;
+    }
+    // Pushed far first, the near hit moves above it only when the far one is deeper.
+    const bool swapped = depth_far > depth_near;
+    depths[0] = swapped ? depth_near : depth_far;
+    depths[1] = swapped ? depth_far : depth_near;
+    return 2;
+}
+
 bool Sphere::inside(const Vector& point) const {
     const Vector d = center - point;
     const double excess = dot(d, d) - radius_squared;

@@ -24,6 +24,7 @@ struct Sphere : Shape {
     Sphere(const Sphere&) = default;
 
     bool all_intersections(const Ray& ray, Prioq& queue) override;
+    int direct_depths(const Ray& ray, double* depths) override;
     bool inside(const Vector& point) const override;
     Vector normal(const Vector& point) const override;
     Sphere* copy(Scene_Arena& arena) const override;

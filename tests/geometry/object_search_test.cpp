@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -191,6 +193,102 @@ TEST_P(Object_Search_Cases, SkippingObjectsChangesNoHitAndNoCounter) {
     }
     // The rays do exercise the skipping.
     EXPECT_GT(rays_with_candidates_skipped, 1300);
+}
+
+// The primary rays of a picture line take their candidates from masks found for the whole line
+// at once. A mask may hold objects whose boxes the ray misses (testing them counts what skipping
+// would), but testing what it holds must give every hit and every counter of testing the whole
+// list, from view points outside the objects' boxes and inside one.
+TEST_P(Object_Search_Cases, LineMasksChangeNoHitAndNoCounter) {
+    Object* head = scene(GetParam().columns, GetParam().members);
+    Object_Search search(head, false);
+    constexpr int width = 48;
+    constexpr int height = 36;
+    std::vector<std::uint64_t> masks(width * std::max<std::size_t>(search.mask_words(), 1));
+    const Vector up{0, 1, 0};
+    const Vector right{1.3333, 0, 0};
+    if (search.mask_words() == 0) {
+        // Too long a list: no masks.
+        EXPECT_FALSE(search.fan_candidates({0, 0, -6}, {0, 0, 1}, right, 24, 48, width, masks.data()));
+        return;
+    }
+    struct View {
+        Vector location;
+        Vector direction;
+    };
+    const View views[] = {{{4, 3, -6}, {0, 0, 1}},
+                          {{4, 9, -3}, {0, -0.7, 0.7}},
+                          {{1, 5, 5.8}, {0.2, 0, 1}},  // inside the CSG object's box
+                          {{30, 3, 4}, {-1, 0, 0.1}}};
+    int tested = 0;
+    int skipped = 0;
+    for (const View& view : views) {
+        const Trace_Preparation preparation{view.location, 1, true};
+        for (Object* o = head; o != nullptr; o = o->next_object) o->prepare_for_trace(preparation);
+        const Vector view_right = normalize(cross(up, view.direction)) * 1.3333;
+        const Vector view_up = normalize(cross(view.direction, view_right));
+        for (int y = 0; y < height; y += 5) {
+            // As the render loop makes its primary rays.
+            const double sy = ((height - 1 - y) - 0.5 * height) / height;
+            const Vector across = view.direction + sy * view_up;
+            ASSERT_TRUE(search.fan_candidates(view.location, across, view_right, 0.5 * width, width,
+                                              width, masks.data()));
+            for (int x = 0; x < width; ++x) {
+                const double sx = (x - 0.5 * width) / width;
+                Ray ray;
+                ray.initial = view.location;
+                ray.direction = normalize(across + sx * view_right);
+
+                reset_trace_state();
+                trace().primary_ray = &ray;
+                std::vector<std::vector<double>> expected;
+                for (Object* o = head; o != nullptr; o = o->next_object) expected.push_back(hit_depths(*o, ray));
+                const Statistics exhaustive = trace().statistics;
+
+                reset_trace_state();
+                trace().primary_ray = &ray;
+                search.total_miss_counts().add_to(trace().statistics);
+                std::vector<std::vector<double>> found(search.size());
+                std::vector<std::uint32_t> positions;
+                {
+                    trace().fan_search = &search;
+                    trace().fan_mask = masks.data() + x * search.mask_words();
+                    Candidate_List candidates(search, ray);
+                    trace().fan_search = nullptr;
+                    trace().fan_mask = nullptr;
+                    for (std::size_t i = 0; i < candidates.size(); ++i) positions.push_back(candidates[i]);
+                }
+                for (std::uint32_t p : positions) {
+                    search.miss_counts(p).subtract_from(trace().statistics);
+                    found[p] = hit_depths(*search.object(p), ray);
+                }
+                for (std::size_t i = 1; i < positions.size(); ++i) ASSERT_LT(positions[i - 1], positions[i]);
+                ASSERT_EQ(found, expected) << "line " << y << " pixel " << x;
+                ASSERT_TRUE(same_counters(trace().statistics, exhaustive)) << "line " << y << " pixel " << x;
+                ++tested;
+                skipped += static_cast<int>(search.size() - positions.size());
+            }
+        }
+    }
+    // The masks do leave most objects out.
+    EXPECT_GT(skipped, tested * static_cast<int>(search.size()) / 2);
+}
+
+TEST_F(Object_Search_Test, NoLineMasksForAFanThatCannotBeBounded) {
+    Object* head = object_of(sphere({0, 0, 5}, 1));
+    Object_Search search(head, false);
+    std::vector<std::uint64_t> masks(32);
+    const Vector o{0, 0, 0};
+    // Directions along the line itself, and numbers that are not finite.
+    EXPECT_FALSE(search.fan_candidates(o, {1, 0, 0}, {2, 0, 0}, 16, 32, 32, masks.data()));
+    EXPECT_FALSE(search.fan_candidates(o, {0, 0, NAN}, {1, 0, 0}, 16, 32, 32, masks.data()));
+    EXPECT_FALSE(search.fan_candidates({INFINITY, 0, 0}, {0, 0, 1}, {1, 0, 0}, 16, 32, 32, masks.data()));
+    EXPECT_TRUE(search.fan_candidates(o, {0, 0, 1}, {1, 0, 0}, 16, 32, 32, masks.data()));
+    // The sphere's box straight ahead spans directions −0.25 ... 0.25 across (pixels 8 to 24),
+    // which the masks widen by a pixel or two each way.
+    for (int k = 0; k < 32; ++k) {
+        EXPECT_EQ(masks[k], k >= 6 && k <= 26 ? 1u : 0u) << "pixel " << k;
+    }
 }
 
 // Every nested composite holds a queue while its members are searched, and the innermost

@@ -300,5 +300,102 @@ TEST_F(Object_Test, CompositeCopyReversesMembers) {
     EXPECT_EQ(hit_depths(*group, along_z), (std::vector<double>{4, 6, 9, 11}));
 }
 
+// An object of a simple shape gives its hits without a queue: the same hits (depth, object,
+// point, shape) in the order the queue gives them back, and the same counters, as its
+// all_intersections into an empty queue. Anything else answers −1 having counted nothing.
+struct Direct_Case {
+    const char* name;
+    bool use_sphere;  // else the plane y = 1
+    Vector origin;
+    Vector direction;
+    bool primary;  // traced through the primary ray record, whose values the shapes prepare
+};
+
+class Object_Direct_Test : public Object_Test, public ::testing::WithParamInterface<Direct_Case> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Rays, Object_Direct_Test,
+    ::testing::Values(Direct_Case{"SphereThroughTheCentre", true, {0, 0, 0}, {0, 0, 1}, false},
+                      Direct_Case{"SphereFromInside", true, {0, 0, 5}, {0.3, 0.1, 1}, false},
+                      Direct_Case{"SphereGrazed", true, {1.9999, 0, 0}, {0, 0, 1}, false},
+                      Direct_Case{"SphereBehind", true, {0, 0, 9}, {0, 0, 1}, false},
+                      Direct_Case{"SphereFromItsSurface", true, {0, 0, 3}, {0, 0.1, 1}, false},
+                      Direct_Case{"SpherePrimary", true, {0, 0, 0}, {0.1, 0.2, 1}, true},
+                      Direct_Case{"PlaneHit", false, {0, 0, 0}, {0, 1, 1}, false},
+                      Direct_Case{"PlaneParallel", false, {0, 0, 0}, {1, 0, 1}, false},
+                      Direct_Case{"PlaneBehind", false, {0, 0, 0}, {0, -1, 1}, false},
+                      Direct_Case{"PlaneFromItsSurface", false, {0, 1, 0}, {0, 1, 1}, false},
+                      Direct_Case{"PlanePrimary", false, {0, 0, 0}, {0.2, 1, 1}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(Object_Direct_Test, HitsWithoutAQueueAreTheQueuesHits) {
+    const Direct_Case& c = GetParam();
+    Object* o = object_of(c.use_sphere ? static_cast<Shape*>(sphere({0, 0, 5}, 2)) : plane({0, 1, 0}, 1));
+    o->prepare_for_trace(Trace_Preparation{{0, 0, 0}, 1, false});
+    const Ray ray = make_ray(c.origin, c.direction);
+
+    reset_trace_state();
+    if (c.primary) trace().primary_ray = &ray;
+    const std::vector<Intersection> expected = all_hits(*o, ray);
+    const Statistics counted = trace().statistics;
+
+    reset_trace_state();
+    if (c.primary) trace().primary_ray = &ray;
+    std::vector<Intersection> found;
+    {
+        Scoped_Prioq queue;
+        double depths[2];
+        const int count = o->depths_without_queue(ray, *queue, depths);
+        ASSERT_GE(count, 0);
+        for (int i = 0; i < count; ++i) found.push_back(o->direct_hit(ray, depths[i]));
+    }
+    ASSERT_EQ(found.size(), expected.size());
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        EXPECT_EQ(found[i].depth, expected[i].depth);
+        EXPECT_EQ(found[i].object, expected[i].object);
+        EXPECT_EQ(found[i].point, expected[i].point);
+        EXPECT_EQ(found[i].shape, expected[i].shape);
+    }
+    for (Counter Statistics::*counter : statistics_counters) {
+        EXPECT_EQ(trace().statistics.*counter, counted.*counter);
+    }
+}
+
+TEST_F(Object_Test, HitsComeThroughTheQueueWhenTheObjectNeedsOne) {
+    Scoped_Prioq queue;
+    double depths[2];
+    const auto answers = [&](Object* o) {
+        reset_trace_state();
+        const int count = o->depths_without_queue(along_z, *queue, depths);
+        EXPECT_EQ(trace().statistics.sphere_tests, 0);
+        return count;
+    };
+    Object* bounded = object_of(sphere({0, 0, 5}, 1));
+    bounded->bounding_shapes = sphere({0, 0, 5}, 2);
+    EXPECT_EQ(answers(bounded), -1);
+    Object* clipped = object_of(sphere({0, 0, 5}, 1));
+    clipped->clipping_shapes = sphere({0, 0, 5}, 2);
+    EXPECT_EQ(answers(clipped), -1);
+    Composite* group = create_composite(arena);
+    group->objects = object_of(sphere({0, 0, 5}, 1));
+    EXPECT_EQ(answers(group), -1);
+    // A queue that holds a hit, or one of another limit, is not one the hits could go to as
+    // they are; under debug every hit prints its lines.
+    Object* plain = object_of(sphere({0, 0, 5}, 1));
+    push_prioq(*queue, Intersection{});
+    EXPECT_EQ(answers(plain), -1);
+    clear_prioq(*queue);
+    Scoped_Prioq small(4);
+    reset_trace_state();
+    EXPECT_EQ(plain->depths_without_queue(along_z, *small, depths), -1);
+    options.option_flags |= debug;
+    EXPECT_EQ(answers(plain), -1);
+    options.option_flags &= ~debug;
+    // The same object and queue otherwise answer directly.
+    reset_trace_state();
+    EXPECT_EQ(plain->depths_without_queue(along_z, *queue, depths), 2);
+    EXPECT_EQ(trace().statistics.sphere_tests, 1);
+}
+
 }  // namespace
 }  // namespace lumiko
