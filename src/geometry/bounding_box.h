@@ -97,18 +97,36 @@ struct Miss_Counts {
         used |= other.used;
         return *this;
     }
+    // Most records count one kind of test or none: one step without a loop (none adds 0 to
+    // the first counter), so that the step is the same whether the object has a box or not.
     void add_to(Statistics& statistics) const {
+        if ((used & (used - 1)) == 0) {
+            const int i = one_counter();
+            statistics.*counters[i] += counts[i];
+            return;
+        }
         for (unsigned m = used; m != 0; m &= m - 1) {
             const int i = std::countr_zero(m);
             statistics.*counters[i] += counts[i];
         }
     }
     void subtract_from(Statistics& statistics) const {
+        if ((used & (used - 1)) == 0) {
+            const int i = one_counter();
+            statistics.*counters[i] -= counts[i];
+            return;
+        }
         for (unsigned m = used; m != 0; m &= m - 1) {
             const int i = std::countr_zero(m);
             statistics.*counters[i] -= counts[i];
         }
     }
+    // With at most one bit of `used` set: that counter, or 0 (whose count is then 0).
+    int one_counter() const {
+        static_assert(std::size(counters) == 8);
+        return std::countr_zero(used | 0x100u) & 7;
+    }
+
     // One more test of the counter `counter` (one of `counters`).
     void count(Counter Statistics::*counter) {
         for (std::size_t i = 0; i < counts.size(); ++i) {

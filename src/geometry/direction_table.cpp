@@ -15,15 +15,6 @@ namespace {
 // direction's cell and a box's range.
 constexpr double cell_slack = 1e-9;
 
-// The face coordinates of a direction lie in [−1, 1]; the cell column or row of coordinate u.
-int cell_index(double u, int side) {
-    const double x = (u + 1.0) * 0.5 * side;
-    // Clamped without branches; what is not a number goes to 0.
-    const double low = x > 0.0 ? x : 0.0;
-    const double last = side - 1;
-    return static_cast<int>(low < last ? low : last);
-}
-
 // The box an object without one is given: it reaches into every cell.
 constexpr Bounding_Box everywhere{{-INFINITY, -INFINITY, -INFINITY}, {INFINITY, INFINITY, INFINITY}};
 
@@ -41,21 +32,6 @@ int direction_table_side(std::size_t count) {
     if (count <= 4096) return 64;
     if (count <= 16384) return 128;
     return 256;
-}
-
-int Direction_Table::cell_of(const Vector& d) const {
-    const double a[3] = {std::fabs(d.x), std::fabs(d.y), std::fabs(d.z)};
-    const int axis = a[0] >= a[1] && a[0] >= a[2] ? 0 : a[1] >= a[2] ? 1 : 2;
-    if (!(a[axis] > 0.0) || !std::isfinite(a[axis])) return -1;
-    int i;
-    int j;
-    face_axes(axis, i, j);
-    const int face = 2 * axis + (component(d, axis) < 0.0 ? 1 : 0);
-    // Rounding here moves a direction by far less than the cells' slack.
-    const double scale = 1.0 / a[axis];
-    const int column = cell_index(component(d, i) * scale, side_);
-    const int row = cell_index(component(d, j) * scale, side_);
-    return (face * side_ + row) * side_ + column;
 }
 
 int Direction_Table::opposite_cell(int cell) const {
@@ -105,8 +81,8 @@ void Direction_Table::cells_of_box(const Bounding_Box& box, double margin, Mark 
             const double u_low = std::min(l / w_low, l / w_high) - cell_slack;
             const double u_high = std::max(h / w_low, h / w_high) + cell_slack;
             if (u_high < -1.0 || u_low > 1.0) return false;
-            first = cell_index(std::max(u_low, -1.0), side_);
-            last = cell_index(std::min(u_high, 1.0), side_);
+            first = cell_index(std::max(u_low, -1.0));
+            last = cell_index(std::min(u_high, 1.0));
             return true;
         };
         int first_column;

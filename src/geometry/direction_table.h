@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -55,7 +56,37 @@ class Direction_Table {
     const Vector& centre() const { return centre_; }
 
     // The cell of direction d, or −1 when d has no largest component (zero or not a number).
-    int cell_of(const Vector& d) const;
+    // Face f looks along axis f / 2, towards its positive side when f is even; its coordinates
+    // are the other two axes in order.
+    int cell_of(const Vector& d) const {
+        const double ax = d.x < 0.0 ? -d.x : d.x;
+        const double ay = d.y < 0.0 ? -d.y : d.y;
+        const double az = d.z < 0.0 ? -d.z : d.z;
+        double major;
+        double u;
+        double v;
+        int face;
+        if (ax >= ay && ax >= az) {
+            major = ax;
+            u = d.y;
+            v = d.z;
+            face = d.x < 0.0 ? 1 : 0;
+        } else if (ay >= az) {
+            major = ay;
+            u = d.x;
+            v = d.z;
+            face = d.y < 0.0 ? 3 : 2;
+        } else {
+            major = az;
+            u = d.x;
+            v = d.y;
+            face = d.z < 0.0 ? 5 : 4;
+        }
+        if (!(major > 0.0) || !(major <= std::numeric_limits<double>::max())) return -1;
+        // Rounding here moves a direction by far less than the cells' slack.
+        const double scale = 1.0 / major;
+        return (face * side_ + cell_index(v * scale)) * side_ + cell_index(u * scale);
+    }
     // A cell that lists what the direction opposite to those of `cell` meets.
     int opposite_cell(int cell) const;
     // The mask of the positions listed in `cell` (a table built by build_masks).
@@ -68,6 +99,15 @@ class Direction_Table {
     }
 
   private:
+    // The face coordinates of a direction lie in [−1, 1]; the cell column or row of coordinate u.
+    int cell_index(double u) const {
+        const double x = (u + 1.0) * 0.5 * side_;
+        // Clamped without branches; what is not a number goes to 0.
+        const double low = x > 0.0 ? x : 0.0;
+        const double last = side_ - 1;
+        return static_cast<int>(low < last ? low : last);
+    }
+
     void release();
     void take(Direction_Table& other);
 

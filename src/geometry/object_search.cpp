@@ -291,7 +291,7 @@ std::uint32_t Object_Search::position_of(const Object* object) const {
 }
 
 void Object_Search::build_direction_tables(const Vector& view_point, const Object* lights,
-                                           bool around_objects) {
+                                           bool frame_list) {
     if (unboxed_.size() == objects_.size()) return;
     // The margin covers the rounding of a shadow ray's origin and direction: the ray passes
     // its light at a distance of a few units in the last place of the coordinates.
@@ -307,8 +307,9 @@ void Object_Search::build_direction_tables(const Vector& view_point, const Objec
     // Below these lengths the list's scan costs about what a table's cell does.
     constexpr std::size_t shortest_surface_tabled = 32;
     constexpr std::size_t shortest_list = 16;
-    if (around_objects && scanned() && objects_.size() >= shortest_surface_tabled) {
-        build_surface_tables(scale);
+    if (frame_list && scanned()) {
+        if (objects_.size() >= shortest_surface_tabled) build_surface_tables(scale);
+        build_light_masks(lights, scale);
     }
     if (objects_.size() < shortest_list) return;
     const int side = direction_table_side(objects_.size());
@@ -320,7 +321,8 @@ void Object_Search::build_direction_tables(const Vector& view_point, const Objec
     };
     build(view_table_, view_point);
     // Scenes with many lights keep tables for the first few; shadow rays to the others walk
-    // the hierarchy.
+    // the hierarchy. Lights with masks need no table.
+    if (!light_masks_.empty()) return;
     constexpr int most_light_tables = 8;
     int count = 0;
     for (const Object* light = lights; light != nullptr && count < most_light_tables;
@@ -328,6 +330,25 @@ void Object_Search::build_direction_tables(const Vector& view_point, const Objec
         Direction_Table table;
         build(table, light->object_center);
         if (table.built()) light_tables_.emplace_back(light, std::move(table));
+    }
+}
+
+// A shadow ray passes through its light (up to the rounding of its origin and direction, which the
+// margin covers), so it meets only boxes listed in the cells of its direction and of the opposite
+// one of a table around the light. For a short list the cells are masks, fine enough that their
+// objects are taken as the candidates without testing their boxes: an object whose box the ray
+// misses fails its test and counts what skipping it would have.
+void Object_Search::build_light_masks(const Object* lights, double scale) {
+    constexpr int side = 64;
+    constexpr int most_light_masks = 8;
+    int count = 0;
+    for (const Object* light = lights; light != nullptr && count < most_light_masks;
+         light = light->next_light_source, ++count) {
+        const Vector& centre = light->object_center;
+        const double local = std::max({scale, std::fabs(centre.x), std::fabs(centre.y), std::fabs(centre.z)});
+        Direction_Table table;
+        table.build_masks(centre, boxes_, boxed_, 1e-9 * local, side, mask_words());
+        if (table.built()) light_masks_.emplace_back(light, std::move(table));
     }
 }
 
@@ -615,6 +636,22 @@ void Object_Search::find_candidates(const Ray& ray, Candidate_Scratch& out) cons
     }
     const Object* through_light =
         &ray == state.shadow_ray ? static_cast<const Object*>(state.shadow_light) : nullptr;
+    if (through_light != nullptr && !light_masks_.empty()) {
+        for (const auto& [light, masks] : light_masks_) {
+            if (light != through_light || !(masks.centre() == light->object_center)) continue;
+            const int cell = masks.cell_of(ray.direction);
+            if (cell < 0) break;
+            const std::uint64_t* const a = masks.listed_mask(cell);
+            const std::uint64_t* const b = masks.listed_mask(masks.opposite_cell(cell));
+            for (std::size_t w = 0; w < mask_words(); ++w) {
+                for (std::uint64_t bits = a[w] | b[w]; bits != 0; bits &= bits - 1) {
+                    *last++ = static_cast<std::uint32_t>(64 * w + std::countr_zero(bits));
+                }
+            }
+            out.size += static_cast<std::size_t>(last - first);
+            return;
+        }
+    }
     const Direction_Table* table = table_for(ray, through_light);
     const int cell = table != nullptr && box_test_possible(ray) ? table->cell_of(ray.direction) : -1;
     if (cell >= 0) {

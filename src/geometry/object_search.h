@@ -59,11 +59,11 @@ class Object_Search {
 
     // Makes direction tables around the view point (for rays leaving it) and around each light
     // source of the list starting at `lights` (for shadow rays, which pass through their light),
-    // when the list is long enough for them to pay. With `around_objects`, in a short list, also
-    // one around each object (for rays leaving its surface); the frame's list has them, not
-    // composites, of which a scene may hold thousands.
-    void build_direction_tables(const Vector& view_point, const Object* lights,
-                                bool around_objects);
+    // when the list is long enough for them to pay. Only the frame's own list (`frame_list`)
+    // gets the tables that cost memory for every list, not composites, of which a scene may
+    // hold thousands: in a short list, one around each object (for rays leaving its surface)
+    // and fine masks around the lights (see build_light_masks).
+    void build_direction_tables(const Vector& view_point, const Object* lights, bool frame_list);
 
   private:
     struct Node {
@@ -86,6 +86,7 @@ class Object_Search {
     static void set_quad_box(Box_Quad& node, int c, const Bounding_Box& box);
     void build_scan();
     void build_surface_tables(double scale);
+    void build_light_masks(const Object* lights, double scale);
     // The table to take the ray's candidates from, or nullptr when the ray has none.
     const Direction_Table* table_for(const Ray& ray, const Object* through_light) const;
 
@@ -105,6 +106,9 @@ class Object_Search {
     std::vector<std::uint8_t> boxed_;  // 1 where the object has a box
     Direction_Table view_table_;
     std::vector<std::pair<const Object*, Direction_Table>> light_tables_;
+    // For a short list: around each light, the candidates of the shadow rays to it by direction
+    // (see build_light_masks).
+    std::vector<std::pair<const Object*, Direction_Table>> light_masks_;
     // By position: a table for the rays that start in surface_regions_[p], around the object
     // there (see build_surface_tables); empty where none was built.
     std::vector<Direction_Table> surface_tables_;
