@@ -110,6 +110,8 @@ void Direction_Table::release() {
 void Direction_Table::take(Direction_Table& other) {
     side_ = other.side_;
     side_shift_ = other.side_shift_;
+    half_side_ = other.half_side_;
+    last_index_ = other.last_index_;
     centre_ = other.centre_;
     offsets_ = std::move(other.offsets_);
     entries_ = std::move(other.entries_);
@@ -164,10 +166,26 @@ void Direction_Table::build_masks(const Vector& centre, std::span<const Bounding
     }
 }
 
+void Direction_Table::join_opposite_cells() {
+    const int cells = 6 * side_ * side_;
+    for (int c = 0; c < cells; ++c) {
+        const int o = opposite_cell(c);
+        if (o < c) continue;
+        for (std::size_t w = 0; w < words_; ++w) {
+            std::uint64_t& a = masks_[static_cast<std::size_t>(c) * words_ + w];
+            std::uint64_t& b = masks_[static_cast<std::size_t>(o) * words_ + w];
+            a |= b;
+            b = a;
+        }
+    }
+}
+
 void Direction_Table::start(const Vector& centre, int side) {
     release();
     side_ = side;
     side_shift_ = std::countr_zero(static_cast<unsigned>(side_));
+    half_side_ = 0.5 * side_;
+    last_index_ = side_ - 1;
     centre_ = centre;
 }
 

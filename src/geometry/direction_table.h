@@ -9,6 +9,7 @@
 // The lists are a superset: each listed box is still tested against the ray.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <span>
@@ -50,6 +51,10 @@ class Direction_Table {
                      std::span<const std::uint8_t> boxed, double margin, int side,
                      std::size_t words);
 
+    // Makes each cell of a table built by build_masks list also what the opposite cell lists,
+    // so that one cell gives the candidates of a ray through the centre.
+    void join_opposite_cells();
+
     bool built() const { return !offsets_.empty() || !masks_.empty(); }
     // Whether the cells are bit masks (built by build_masks) rather than lists.
     bool masked() const { return !masks_.empty(); }
@@ -59,9 +64,9 @@ class Direction_Table {
     // Face f looks along axis f / 2, towards its positive side when f is even; its coordinates
     // are the other two axes in order.
     int cell_of(const Vector& d) const {
-        const double ax = d.x < 0.0 ? -d.x : d.x;
-        const double ay = d.y < 0.0 ? -d.y : d.y;
-        const double az = d.z < 0.0 ? -d.z : d.z;
+        const double ax = std::fabs(d.x);
+        const double ay = std::fabs(d.y);
+        const double az = std::fabs(d.z);
         double major;
         double u;
         double v;
@@ -101,11 +106,10 @@ class Direction_Table {
   private:
     // The face coordinates of a direction lie in [−1, 1]; the cell column or row of coordinate u.
     int cell_index(double u) const {
-        const double x = (u + 1.0) * 0.5 * side_;
+        const double x = (u + 1.0) * half_side_;
         // Clamped without branches; what is not a number goes to 0.
         const double low = x > 0.0 ? x : 0.0;
-        const double last = side_ - 1;
-        return static_cast<int>(low < last ? low : last);
+        return static_cast<int>(low < last_index_ ? low : last_index_);
     }
 
     void release();
@@ -121,6 +125,8 @@ class Direction_Table {
 
     int side_ = 0;
     int side_shift_ = 0;  // side_ is 1 << side_shift_
+    double half_side_ = 0.0;   // side_ / 2
+    double last_index_ = 0.0;  // side_ − 1
     Vector centre_;
     std::vector<std::uint32_t> offsets_;  // cell c lists entries_[offsets_[c]] ... up to offsets_[c + 1]
     std::vector<std::uint32_t> entries_;

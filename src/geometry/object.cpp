@@ -201,8 +201,7 @@ bool Composite::all_intersections(const Ray& ray, Prioq& queue) {
         Statistics& statistics = trace().statistics;
         search.total_miss_counts().add_to(statistics);
         Candidate_List candidates(search, ray);
-        for (std::size_t i = 0; i < candidates.size(); ++i) {
-            const std::uint32_t position = candidates[i];
+        for (std::uint32_t position; candidates.next(position);) {
             search.miss_counts(position).subtract_from(statistics);
             search.object(position)->all_intersections(ray, members_queue);
         }

@@ -348,7 +348,9 @@ void Object_Search::build_light_masks(const Object* lights, double scale) {
         const double local = std::max({scale, std::fabs(centre.x), std::fabs(centre.y), std::fabs(centre.z)});
         Direction_Table table;
         table.build_masks(centre, boxes_, boxed_, 1e-9 * local, side, mask_words());
-        if (table.built()) light_masks_.emplace_back(light, std::move(table));
+        if (!table.built()) continue;
+        table.join_opposite_cells();
+        light_masks_.emplace_back(light, std::move(table));
     }
 }
 
@@ -622,36 +624,46 @@ bool Object_Search::fan_candidates(const Vector& origin, const Vector& a, const 
     return true;
 }
 
+bool Object_Search::candidate_masks(const Ray& ray, std::uint64_t* out) const {
+    // A pixel's primary ray takes its line's masks; a shadow ray (which the lighting code
+    // names, with its light, in the worker's trace state) those of the cells around its light.
+    const Trace_State& state = trace();
+    const std::size_t words = mask_words();
+    if (state.fan_search == this && &ray == state.primary_ray) {
+        for (std::size_t w = 0; w < words; ++w) out[w] = state.fan_mask[w];
+        return true;
+    }
+    if (&ray != state.shadow_ray || light_masks_.empty()) return false;
+    for (const auto& [light, masks] : light_masks_) {
+        if (light != state.shadow_light || !(masks.centre() == light->object_center)) continue;
+        // The cells list what the opposite cells list too (join_opposite_cells).
+        const int cell = masks.cell_of(ray.direction);
+        if (cell < 0) return false;
+        const std::uint64_t* const listed = masks.listed_mask(cell);
+        for (std::size_t w = 0; w < words; ++w) out[w] = listed[w];
+        return true;
+    }
+    return false;
+}
+
 void Object_Search::find_candidates(const Ray& ray, Candidate_Scratch& out) const {
-    // A shadow ray passes through its light: the lighting code names the ray it tests and the
-    // light in the worker's trace state.
+    std::array<std::uint64_t, mask_words_at_most> masks;
+    if (!candidate_masks(ray, masks.data())) {
+        search_candidates(ray, out);
+        return;
+    }
+    out.reserve_more(objects_.size());
+    out.size = static_cast<std::size_t>(positions_of(masks.data(), mask_words(), out.data.get() + out.size) -
+                                        out.data.get());
+}
+
+void Object_Search::search_candidates(const Ray& ray, Candidate_Scratch& out) const {
     const Trace_State& state = trace();
     out.reserve_more(objects_.size());
     std::uint32_t* const first = out.data.get() + out.size;
     std::uint32_t* last = first;
-    // A pixel's primary ray has its candidates from its line's fan.
-    if (state.fan_search == this && &ray == state.primary_ray) {
-        out.size += static_cast<std::size_t>(positions_of(state.fan_mask, mask_words(), last) - first);
-        return;
-    }
     const Object* through_light =
         &ray == state.shadow_ray ? static_cast<const Object*>(state.shadow_light) : nullptr;
-    if (through_light != nullptr && !light_masks_.empty()) {
-        for (const auto& [light, masks] : light_masks_) {
-            if (light != through_light || !(masks.centre() == light->object_center)) continue;
-            const int cell = masks.cell_of(ray.direction);
-            if (cell < 0) break;
-            const std::uint64_t* const a = masks.listed_mask(cell);
-            const std::uint64_t* const b = masks.listed_mask(masks.opposite_cell(cell));
-            for (std::size_t w = 0; w < mask_words(); ++w) {
-                for (std::uint64_t bits = a[w] | b[w]; bits != 0; bits &= bits - 1) {
-                    *last++ = static_cast<std::uint32_t>(64 * w + std::countr_zero(bits));
-                }
-            }
-            out.size += static_cast<std::size_t>(last - first);
-            return;
-        }
-    }
     const Direction_Table* table = table_for(ray, through_light);
     const int cell = table != nullptr && box_test_possible(ray) ? table->cell_of(ray.direction) : -1;
     if (cell >= 0) {
@@ -684,9 +696,15 @@ void Candidate_Scratch::reserve_more(std::size_t count) {
     capacity = wanted;
 }
 
-Candidate_List::Candidate_List(const Object_Search& search, const Ray& ray)
-    : scratch_(&candidate_scratch), start_(candidate_scratch.size) {
-    search.find_candidates(ray, *scratch_);
+Candidate_List::Candidate_List(const Object_Search& search, const Ray& ray) {
+    if (search.candidate_masks(ray, masks_.data())) {
+        words_ = search.mask_words();
+        bits_ = masks_[0];
+        return;
+    }
+    scratch_ = &candidate_scratch;
+    start_ = candidate_scratch.size;
+    search.search_candidates(ray, *scratch_);
 }
 
 }  // namespace lumiko

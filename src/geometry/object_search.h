@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -42,6 +43,11 @@ class Object_Search {
     // A ray leaving the view point, or the shadow ray the calling worker is testing (which
     // passes through its light), finds them through the direction table around that point.
     void find_candidates(const Ray& ray, Candidate_Scratch& out) const;
+    // The same as masks (mask_words() words, bit p % 64 of word p / 64 for position p), for
+    // the rays that have them without a box test: a pixel's primary ray (see fan_candidates)
+    // and a shadow ray in a short list. False, with nothing written, for other rays.
+    bool candidate_masks(const Ray& ray, std::uint64_t* out) const;
+    static constexpr std::size_t mask_words_at_most = 2;
 
     // The words of a candidate mask of this list (fan_candidates), 0 when the list is too long
     // to be given by masks.
@@ -66,6 +72,8 @@ class Object_Search {
     void build_direction_tables(const Vector& view_point, const Object* lights, bool frame_list);
 
   private:
+    friend class Candidate_List;
+
     struct Node {
         Bounding_Box box;
         // A leaf holds items first_item ... first_item + item_count − 1; an inner node has
@@ -89,6 +97,8 @@ class Object_Search {
     void build_light_masks(const Object* lights, double scale);
     // The table to take the ray's candidates from, or nullptr when the ray has none.
     const Direction_Table* table_for(const Ray& ray, const Object* through_light) const;
+    // find_candidates for the rays whose candidates do not come as masks.
+    [[gnu::noinline]] void search_candidates(const Ray& ray, Candidate_Scratch& out) const;
 
     std::uint32_t split(std::uint32_t begin, std::uint32_t end, const Bounding_Box& centres,
                         bool by_cost);
@@ -128,6 +138,7 @@ class Object_Search {
     // less time than walking a tree, where each test waits for the one above it.
     static constexpr std::uint32_t max_scanned = 128;
     static constexpr std::uint32_t scan_words = (max_scanned + 63) / 64;
+    static_assert(scan_words <= mask_words_at_most);
     bool scanned() const { return objects_.size() <= max_scanned; }
     // Writes the positions whose bits are set in `mask` (`words` words) to `out`, in increasing order; returns
     // the end of what it wrote.
@@ -149,20 +160,43 @@ struct Candidate_Scratch {
     void reserve_more(std::size_t count);
 };
 
+// The candidates of one ray, in increasing order: taken one by one with next(). They come as
+// masks where the search has them so (a pixel's primary ray, a shadow ray in a short list), and
+// otherwise as a list in the calling thread's scratch.
 class Candidate_List {
   public:
     Candidate_List(const Object_Search& search, const Ray& ray);
-    ~Candidate_List() { scratch_->size = start_; }
+    ~Candidate_List() {
+        if (scratch_ != nullptr) scratch_->size = start_;
+    }
     Candidate_List(const Candidate_List&) = delete;
     Candidate_List& operator=(const Candidate_List&) = delete;
 
-    std::size_t size() const { return scratch_->size - start_; }
-    // Read through the scratch each time: a nested search may have moved its storage.
-    std::uint32_t operator[](std::size_t i) const { return scratch_->data[start_ + i]; }
+    // The next candidate's position; false when there is none left.
+    bool next(std::uint32_t& position) {
+        if (scratch_ == nullptr) {
+            while (bits_ == 0) {
+                if (++word_ >= words_) return false;
+                bits_ = masks_[word_];
+            }
+            position = static_cast<std::uint32_t>(64 * word_ + std::countr_zero(bits_));
+            bits_ &= bits_ - 1;
+            return true;
+        }
+        // Read through the scratch each time: a nested search may have moved its storage.
+        if (start_ + taken_ >= scratch_->size) return false;
+        position = scratch_->data[start_ + taken_++];
+        return true;
+    }
 
   private:
-    Candidate_Scratch* scratch_;
-    std::size_t start_;
+    Candidate_Scratch* scratch_ = nullptr;  // nullptr while the candidates are masks
+    std::size_t start_ = 0;
+    std::size_t taken_ = 0;
+    std::array<std::uint64_t, Object_Search::mask_words_at_most> masks_{};
+    std::size_t words_ = 0;
+    std::size_t word_ = 0;
+    std::uint64_t bits_ = 0;
 };
 
 }  // namespace lumiko

@@ -148,8 +148,7 @@ void trace_ray(const Ray& ray, Colour& colour) {
             Statistics& statistics = trace().statistics;
             search->total_miss_counts().add_to(statistics);
             Candidate_List candidates(*search, ray);
-            for (std::size_t i = 0; i < candidates.size(); ++i) {
-                const std::uint32_t position = candidates[i];
+            for (std::uint32_t position; candidates.next(position);) {
                 search->miss_counts(position).subtract_from(statistics);
                 test_object(*search->object(position), *queue);
             }
@@ -351,8 +350,7 @@ bool light_blocked_searched(const Object_Search& search, const Object& light, Li
     bool blocked = false;
     {
         Candidate_List candidates(search, light_ray.ray);
-        for (std::size_t i = 0; i < candidates.size(); ++i) {
-            const std::uint32_t position = candidates[i];
+        for (std::uint32_t position; candidates.next(position);) {
             if (position == light_position) continue;
             search.miss_counts(position).subtract_from(statistics);
             if (object_blocks(*search.object(position), light, light_ray, queue)) {

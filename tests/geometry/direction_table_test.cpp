@@ -111,6 +111,22 @@ TEST_F(Direction_Table_Test, MasksListWhatListsDo) {
         ASSERT_EQ(std::vector<std::uint64_t>(mask, mask + words), expected) << "cell " << cell;
     }
     EXPECT_EQ(masks.cell_of({0, 0, 1}), lists.cell_of({0, 0, 1}));
+
+    // Joined with its opposite, a cell lists what a ray through the centre meets either way; a
+    // table moved elsewhere finds the same cells.
+    Direction_Table joined;
+    joined.build_masks(centre, grid.boxes, grid.boxed, 0.7, 8, words);
+    joined.join_opposite_cells();
+    Direction_Table moved(std::move(joined));
+    for (int cell = 0; cell < 6 * 8 * 8; ++cell) {
+        const std::uint64_t* a = masks.listed_mask(cell);
+        const std::uint64_t* b = masks.listed_mask(masks.opposite_cell(cell));
+        const std::uint64_t* both = moved.listed_mask(cell);
+        for (std::size_t w = 0; w < words; ++w) ASSERT_EQ(both[w], a[w] | b[w]) << "cell " << cell;
+    }
+    for (const Vector& d : {Vector{0, 0, 1}, Vector{-0.3, 0.9, 0.1}, Vector{0.5, -0.5, -0.7}}) {
+        EXPECT_EQ(moved.cell_of(d), masks.cell_of(d));
+    }
 }
 
 TEST_F(Direction_Table_Test, IsNotBuiltPastItsLimitOrTheMemoryBudget) {

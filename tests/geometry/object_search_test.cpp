@@ -180,7 +180,7 @@ TEST_P(Object_Search_Cases, SkippingObjectsChangesNoHitAndNoCounter) {
             trace().shadow_ray = nullptr;
             trace().shadow_light = nullptr;
             trace().leaving_object = nullptr;
-            for (std::size_t i = 0; i < candidates.size(); ++i) positions.push_back(candidates[i]);
+            for (std::uint32_t p; candidates.next(p);) positions.push_back(p);
         }
         for (std::uint32_t p : positions) {
             search.miss_counts(p).subtract_from(trace().statistics);
@@ -256,7 +256,7 @@ TEST_P(Object_Search_Cases, LineMasksChangeNoHitAndNoCounter) {
                     Candidate_List candidates(search, ray);
                     trace().fan_search = nullptr;
                     trace().fan_mask = nullptr;
-                    for (std::size_t i = 0; i < candidates.size(); ++i) positions.push_back(candidates[i]);
+                    for (std::uint32_t p; candidates.next(p);) positions.push_back(p);
                 }
                 for (std::uint32_t p : positions) {
                     search.miss_counts(p).subtract_from(trace().statistics);
