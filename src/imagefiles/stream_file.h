@@ -17,9 +17,10 @@ namespace lumiko {
 // (including NaN) is held to the byte range here rather than converted out of range. Between
 // the two bounds c x 255 is positive, where truncation is the floor without a call.
 inline std::uint8_t component_byte(double c) {
-    if (!(c > 0.0)) return 0;
-    if (c >= 1.0) return 255;
-    return static_cast<std::uint8_t>(c * 255.0);
+    // Held to 0 ... 1 by two comparisons without branches; 1 × 255 is 255 exactly.
+    const double low = c > 0.0 ? c : 0.0;
+    const double held = low < 1.0 ? low : 1.0;
+    return static_cast<std::uint8_t>(held * 255.0);
 }
 
 // b / 255 by a true division: multiplying by a rounded 1/255 gives 24 byte values a component

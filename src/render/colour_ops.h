@@ -10,7 +10,11 @@ namespace lumiko {
 // Each of the four components held to 0..1. A component that is not a number (a degenerate
 // light or normal upstream) becomes 0, so that it can never reach a file as an undefined byte.
 inline void clip_colour(Colour& result, const Colour& colour) {
-    auto clip = [](double c) { return !(c > 0.0) ? 0.0 : (c > 1.0 ? 1.0 : c); };
+    // As two comparisons each taking one side, without branches.
+    auto clip = [](double c) {
+        const double low = c > 0.0 ? c : 0.0;
+        return low < 1.0 ? low : 1.0;
+    };
     result.red = clip(colour.red);
     result.green = clip(colour.green);
     result.blue = clip(colour.blue);

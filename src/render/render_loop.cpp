@@ -214,6 +214,8 @@ struct Line_Rays {
     int line = -1;
     int width = 0;
     int height = 0;
+    // view.direction + sy·up, the part of the line's directions that does not change along it
+    Vector across;
     bool masks_found = false;
     std::vector<std::uint64_t> masks;
 };
@@ -227,16 +229,16 @@ void make_line_rays(Line_Rays& rays, int width, int height, int y) {
     rays.width = width;
     rays.height = height;
     rays.masks_found = false;
-    if (width <= 0 || search == nullptr || search->mask_words() == 0) return;
     // The rays make_primary_ray makes: directions view.direction + sy·up + sx·right, with
-    // sx = (x − width / 2) / width.
+    // sx = (x − width / 2) / width, added in that order.
     const Viewpoint& view = frame.viewpoint;
     const double sy = ((height - 1 - static_cast<double>(y)) - 0.5 * height) / height;
+    rays.across = view.direction + sy * view.up;
+    if (width <= 0 || search == nullptr || search->mask_words() == 0) return;
     const std::size_t size = static_cast<std::size_t>(width) * search->mask_words();
     if (rays.masks.size() < size) rays.masks.resize(size);
-    rays.masks_found = search->fan_candidates(view.location, view.direction + sy * view.up,
-                                              view.right, 0.5 * width, width, width,
-                                              rays.masks.data());
+    rays.masks_found = search->fan_candidates(view.location, rays.across, view.right, 0.5 * width,
+                                              width, width, rays.masks.data());
 }
 
 }  // namespace
@@ -247,8 +249,13 @@ void trace_pixel(int width, int height, int y, int x, Ray& primary_ray, Colour& 
         rays.search != frame.object_search.get()) {
         make_line_rays(rays, width, height, y);
     }
-    make_primary_ray(width, height, y, x, primary_ray);
+    // make_primary_ray's ray, with the line's part of the direction made once.
+    const double sx = (x - 0.5 * width) / width;
+    primary_ray.direction = normalize(rays.across + sx * frame.viewpoint.right);
+    primary_ray.containing_index = -1;
+    primary_ray.quadric_terms_valid = 0;
     Trace_State& state = trace();
+    ++state.primary_ray_number;
     state.trace_level = 0;
     // Only while this ray is traced: its line's masks say nothing of supersamples.
     struct Fan_Mask_Scope {
