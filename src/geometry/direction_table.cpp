@@ -126,14 +126,33 @@ void Direction_Table::take(Direction_Table& other) {
 
 void Direction_Table::build(const Vector& centre, std::span<const Bounding_Box> boxes,
                             std::span<const std::uint8_t> boxed, double margin,
-                            std::size_t max_entries, int side) {
+                            std::size_t max_entries, int side, bool through) {
     start(centre, side);
     const int cells = 6 * side_ * side_;
+    // Calls list(c) once for each cell c that lists position p: the cells its box reaches, and
+    // with `through` their opposite cells too.
+    std::vector<std::uint32_t> listed_by;
+    if (through) listed_by.assign(static_cast<std::size_t>(cells), UINT32_MAX);
+    const auto cells_listing = [&](std::size_t p, auto list) {
+        if (!through) {
+            cells_of_box(boxed[p] ? boxes[p] : everywhere, margin, list);
+            return;
+        }
+        const auto once = [&](int c) {
+            if (listed_by[static_cast<std::size_t>(c)] == p) return;
+            listed_by[static_cast<std::size_t>(c)] = static_cast<std::uint32_t>(p);
+            list(c);
+        };
+        cells_of_box(boxed[p] ? boxes[p] : everywhere, margin, [&](int c) {
+            once(c);
+            once(opposite_cell(c));
+        });
+    };
     // First count each cell's entries, then fill the cells in list order.
     std::vector<std::uint32_t> counts(static_cast<std::size_t>(cells) + 1, 0);
     std::size_t total = 0;
     for (std::size_t p = 0; p < boxes.size(); ++p) {
-        cells_of_box(boxed[p] ? boxes[p] : everywhere, margin, [&](int c) {
+        cells_listing(p, [&](int c) {
             ++counts[static_cast<std::size_t>(c) + 1];
             ++total;
         });
@@ -143,9 +162,9 @@ void Direction_Table::build(const Vector& centre, std::span<const Bounding_Box> 
     for (int c = 0; c < cells; ++c) counts[c + 1] += counts[c];
     entries_.resize(total);
     std::vector<std::uint32_t> next(counts.begin(), counts.end() - 1);
+    if (through) std::fill(listed_by.begin(), listed_by.end(), UINT32_MAX);
     for (std::size_t p = 0; p < boxes.size(); ++p) {
-        cells_of_box(boxed[p] ? boxes[p] : everywhere, margin,
-                     [&](int c) { entries_[next[c]++] = static_cast<std::uint32_t>(p); });
+        cells_listing(p, [&](int c) { entries_[next[c]++] = static_cast<std::uint32_t>(p); });
     }
     offsets_ = std::move(counts);
 }

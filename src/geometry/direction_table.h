@@ -39,10 +39,12 @@ class Direction_Table {
     // listed in every cell. Leaves the table unbuilt (built() false) when the lists would hold
     // more than `max_entries` entries or the table does not fit in the scene memory budget,
     // against which it is charged while it lives. Faces have `side` cells a side (a power of
-    // two; direction_table_side gives one by the list's length).
+    // two; direction_table_side gives one by the list's length). With `through`, each cell
+    // also lists what its opposite cell lists (each position once), so that one cell gives the
+    // candidates of a ray through the centre.
     void build(const Vector& centre, std::span<const Bounding_Box> boxes,
                std::span<const std::uint8_t> boxed, double margin, std::size_t max_entries,
-               int side);
+               int side, bool through = false);
 
     // The same for a short list, each cell a bit mask over the positions (bit p % 64 of word
     // p / 64, `words` words a cell, words ≥ (boxes.size() + 63) / 64) instead of a list.

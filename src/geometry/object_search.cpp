@@ -314,12 +314,13 @@ void Object_Search::build_direction_tables(const Vector& view_point, const Objec
     if (objects_.size() < shortest_list) return;
     const int side = direction_table_side(objects_.size());
     const std::size_t max_entries = 64 * objects_.size() + 4 * 6 * static_cast<std::size_t>(side * side);
-    const auto build = [&](Direction_Table& table, const Vector& centre) {
+    const auto build = [&](Direction_Table& table, const Vector& centre, bool through) {
         double local = scale;
         local = std::max({local, std::fabs(centre.x), std::fabs(centre.y), std::fabs(centre.z)});
-        table.build(centre, boxes_, boxed_, 1e-9 * local, max_entries, side);
+        table.build(centre, boxes_, boxed_, 1e-9 * local, through ? 2 * max_entries : max_entries,
+                    side, through);
     };
-    build(view_table_, view_point);
+    build(view_table_, view_point, false);
     // Scenes with many lights keep tables for the first few; shadow rays to the others walk
     // the hierarchy. Lights with masks need no table.
     if (!light_masks_.empty()) return;
@@ -327,8 +328,9 @@ void Object_Search::build_direction_tables(const Vector& view_point, const Objec
     int count = 0;
     for (const Object* light = lights; light != nullptr && count < most_light_tables;
          light = light->next_light_source, ++count) {
+        // A shadow ray passes through its light: each cell lists its opposite cell's boxes too.
         Direction_Table table;
-        build(table, light->object_center);
+        build(table, light->object_center, true);
         if (table.built()) light_tables_.emplace_back(light, std::move(table));
     }
 }
@@ -405,8 +407,7 @@ const Direction_Table* Object_Search::table_for(const Ray& ray, const Object* th
 }
 
 std::uint32_t* Object_Search::listed_candidates(const Direction_Table& table, int cell,
-                                                 int other_cell, const Ray& ray,
-                                                 std::uint32_t* out) const {
+                                                 const Ray& ray, std::uint32_t* out) const {
     const Quad_Ray r = quad_ray_of(ray);
     // The side of each slab the ray enters by, from the direction's signs (as in the quad
     // tests): the box seen as six numbers, lower corner first.
@@ -425,45 +426,21 @@ std::uint32_t* Object_Search::listed_candidates(const Direction_Table& table, in
         const double far = smaller(smaller(fx, fy), fz);
         return near <= far;
     };
-    const auto keep = [&](std::uint32_t p) {
+    for (std::uint32_t p : table.listed(cell)) {
         if (!boxed_[p] || meets(boxes_[p])) *out++ = p;
-    };
-    const std::span<const std::uint32_t> a = table.listed(cell);
-    if (other_cell < 0) {
-        for (std::uint32_t p : a) keep(p);
-        return out;
-    }
-    // Both lists in increasing order: merged, each position once.
-    const std::span<const std::uint32_t> b = table.listed(other_cell);
-    std::size_t i = 0;
-    std::size_t j = 0;
-    while (i < a.size() || j < b.size()) {
-        std::uint32_t p;
-        if (j == b.size() || (i < a.size() && a[i] < b[j])) {
-            p = a[i++];
-        } else if (i == a.size() || b[j] < a[i]) {
-            p = b[j++];
-        } else {
-            p = a[i++];
-            ++j;
-        }
-        keep(p);
     }
     return out;
 }
 
 std::uint32_t* Object_Search::masked_candidates(const Direction_Table& table, int cell,
-                                                int other_cell, const Ray& ray,
-                                                std::uint32_t* out) const {
+                                                const Ray& ray, std::uint32_t* out) const {
     // Only the listed objects' boxes are tested; objects without a box are candidates.
     const std::uint64_t* const a = table.listed_mask(cell);
-    const std::uint64_t* const b = other_cell >= 0 ? table.listed_mask(other_cell) : a;
     std::array<std::uint64_t, scan_words> listed;
     std::array<std::uint64_t, scan_words> met;
     for (std::size_t w = 0; w < scan_words; ++w) {
-        const std::uint64_t both = a[w] | b[w];
-        met[w] = both & unboxed_mask_[w];
-        listed[w] = both & ~unboxed_mask_[w];
+        met[w] = a[w] & unboxed_mask_[w];
+        listed[w] = a[w] & ~unboxed_mask_[w];
     }
     scan_listed_box_quads(scan_.data(), listed.data(), scan_words, quad_ray_of(ray), met.data());
     return positions_of(met.data(), scan_words, out);
@@ -667,9 +644,10 @@ void Object_Search::search_candidates(const Ray& ray, Candidate_Scratch& out) co
     const Direction_Table* table = table_for(ray, through_light);
     const int cell = table != nullptr && box_test_possible(ray) ? table->cell_of(ray.direction) : -1;
     if (cell >= 0) {
-        const int other_cell = through_light != nullptr ? table->opposite_cell(cell) : -1;
-        last = table->masked() ? masked_candidates(*table, cell, other_cell, ray, last)
-                               : listed_candidates(*table, cell, other_cell, ray, last);
+        // The light tables' cells list their opposite cells' boxes too; the others are not
+        // used for rays through their centre.
+        last = table->masked() ? masked_candidates(*table, cell, ray, last)
+                               : listed_candidates(*table, cell, ray, last);
     } else if (!box_test_possible(ray)) {
         for (std::uint32_t i = 0; i < objects_.size(); ++i) *last++ = i;
     } else {

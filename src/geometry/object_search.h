@@ -103,13 +103,13 @@ class Object_Search {
     std::uint32_t split(std::uint32_t begin, std::uint32_t end, const Bounding_Box& centres,
                         bool by_cost);
 
-    // Finds the candidates among the objects listed in `cell` (and, unless it is −1, in
-    // `other_cell`), testing their boxes; returns the end of what it wrote from `out`.
-    std::uint32_t* listed_candidates(const Direction_Table& table, int cell, int other_cell,
-                                     const Ray& ray, std::uint32_t* out) const;
+    // Finds the candidates among the objects listed in `cell`, testing their boxes; returns
+    // the end of what it wrote from `out`.
+    std::uint32_t* listed_candidates(const Direction_Table& table, int cell, const Ray& ray,
+                                     std::uint32_t* out) const;
     // The same for a table of bit masks (a short list's).
-    std::uint32_t* masked_candidates(const Direction_Table& table, int cell, int other_cell,
-                                     const Ray& ray, std::uint32_t* out) const;
+    std::uint32_t* masked_candidates(const Direction_Table& table, int cell, const Ray& ray,
+                                     std::uint32_t* out) const;
 
     std::vector<Object*> objects_;
     std::vector<Bounding_Box> boxes_;  // by position; meaningful where boxed_ is set

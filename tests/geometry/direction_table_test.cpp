@@ -127,6 +127,23 @@ TEST_F(Direction_Table_Test, MasksListWhatListsDo) {
     for (const Vector& d : {Vector{0, 0, 1}, Vector{-0.3, 0.9, 0.1}, Vector{0.5, -0.5, -0.7}}) {
         EXPECT_EQ(moved.cell_of(d), masks.cell_of(d));
     }
+    // Lists built `through` the centre hold the same, in increasing order, each once.
+    Direction_Table through;
+    through.build(centre, grid.boxes, grid.boxed, 0.7, 1u << 24, 8, true);
+    ASSERT_TRUE(through.built());
+    for (int cell = 0; cell < 6 * 8 * 8; ++cell) {
+        std::vector<std::uint64_t> listed(words, 0);
+        std::uint32_t previous = 0;
+        bool first = true;
+        for (std::uint32_t p : through.listed(cell)) {
+            ASSERT_TRUE(first || p > previous) << "cell " << cell;
+            previous = p;
+            first = false;
+            listed[p / 64] |= std::uint64_t{1} << (p % 64);
+        }
+        const std::uint64_t* both = moved.listed_mask(cell);
+        ASSERT_EQ(listed, std::vector<std::uint64_t>(both, both + words)) << "cell " << cell;
+    }
 }
 
 TEST_F(Direction_Table_Test, IsNotBuiltPastItsLimitOrTheMemoryBudget) {
