@@ -613,8 +613,13 @@ bool Object_Search::candidate_masks(const Ray& ray, std::uint64_t* out) const {
     if (&ray != state.shadow_ray || light_masks_.empty()) return false;
     for (const auto& [light, masks] : light_masks_) {
         if (light != state.shadow_light || !(masks.centre() == light->object_center)) continue;
-        // The cells list what the opposite cells list too (join_opposite_cells).
-        const int cell = masks.cell_of(ray.direction);
+        // The cells list what the opposite cells list too (join_opposite_cells). The direction
+        // before it was made unit length finds the same cell (up to rounding, which the cells'
+        // slack covers) without waiting for the square root and divisions.
+        const Vector& direction = state.shadow_towards != nullptr
+                                      ? *static_cast<const Vector*>(state.shadow_towards)
+                                      : ray.direction;
+        const int cell = masks.cell_of(direction);
         if (cell < 0) return false;
         const std::uint64_t* const listed = masks.listed_mask(cell);
         for (std::size_t w = 0; w < words; ++w) out[w] = listed[w];

@@ -272,6 +272,7 @@ void add_ambient(Colour& sum, const Colour& surface, const Texture& layer, doubl
 void make_light_ray(const Object& light, const Vector& point, Light_Ray& light_ray) {
     light_ray.ray.initial = point;
     const Vector to_light = light.object_center - point;
+    light_ray.towards = to_light;
     light_ray.distance = length(to_light);
     light_ray.ray.direction = to_light / light_ray.distance;
     light_ray.ray.quadric_terms_valid = 0;
@@ -372,12 +373,14 @@ bool light_blocked(const Object& light, Light_Ray& light_ray, Prioq& queue) {
     trace().in_shadow_test = 1;
     trace().shadow_ray = &light_ray.ray;
     trace().shadow_light = &light;
+    trace().shadow_towards = &light_ray.towards;
     const Object_Search* search = frame.object_search.get();
     const bool blocked = search != nullptr ? light_blocked_searched(*search, light, light_ray, queue)
                                            : light_blocked_exhaustive(light, light_ray, queue);
     trace().in_shadow_test = 0;
     trace().shadow_ray = nullptr;
     trace().shadow_light = nullptr;
+    trace().shadow_towards = nullptr;
     return blocked;
 }
 

@@ -38,6 +38,9 @@ struct Light_Ray {
     Ray ray;
     double distance = 0.0;
     Colour colour;
+    // From the point to the light: the ray's direction before it is made unit length, known
+    // before the square root and divisions that make it so.
+    Vector towards;
 };
 void make_light_ray(const Object& light, const Vector& point, Light_Ray& light_ray);
 

@@ -27,6 +27,9 @@ struct Trace_State {
     // light.
     const void* shadow_ray = nullptr;
     const void* shadow_light = nullptr;
+    // And, when the lighting code has it, the ray's direction before it was made unit length
+    // (a Vector): the same direction, known sooner.
+    const void* shadow_towards = nullptr;
     // While a reflected or refracted ray is traced: the object whose surface it leaves, so that
     // the searches find its candidates around that object. Only a hint: a search uses it only
     // when the ray starts inside the region the object's table was made for.
