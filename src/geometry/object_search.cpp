@@ -33,6 +33,14 @@ Bounding_Box join(const Bounding_Box& a, const Bounding_Box& b) {
             {larger(a.upper.x, b.upper.x), larger(a.upper.y, b.upper.y), larger(a.upper.z, b.upper.z)}};
 }
 
+// The direction of the shadow ray named in `state`: before it was made unit length, when the
+// lighting code has it. It finds the same cell of a table (up to rounding, which the cells' slack
+// covers) without waiting for the square root and divisions that made the ray's.
+const Vector& shadow_direction(const Ray& ray, const Trace_State& state) {
+    return state.shadow_towards != nullptr ? *static_cast<const Vector*>(state.shadow_towards)
+                                           : ray.direction;
+}
+
 Quad_Ray quad_ray_of(const Ray& ray) {
     const Vector& d = ray.direction;
     return {{ray.initial.x, ray.initial.y, ray.initial.z},
@@ -613,13 +621,8 @@ bool Object_Search::candidate_masks(const Ray& ray, std::uint64_t* out) const {
     if (&ray != state.shadow_ray || light_masks_.empty()) return false;
     for (const auto& [light, masks] : light_masks_) {
         if (light != state.shadow_light || !(masks.centre() == light->object_center)) continue;
-        // The cells list what the opposite cells list too (join_opposite_cells). The direction
-        // before it was made unit length finds the same cell (up to rounding, which the cells'
-        // slack covers) without waiting for the square root and divisions.
-        const Vector& direction = state.shadow_towards != nullptr
-                                      ? *static_cast<const Vector*>(state.shadow_towards)
-                                      : ray.direction;
-        const int cell = masks.cell_of(direction);
+        // The cells list what the opposite cells list too (join_opposite_cells).
+        const int cell = masks.cell_of(shadow_direction(ray, state));
         if (cell < 0) return false;
         const std::uint64_t* const listed = masks.listed_mask(cell);
         for (std::size_t w = 0; w < words; ++w) out[w] = listed[w];
@@ -647,7 +650,9 @@ void Object_Search::search_candidates(const Ray& ray, Candidate_Scratch& out) co
     const Object* through_light =
         &ray == state.shadow_ray ? static_cast<const Object*>(state.shadow_light) : nullptr;
     const Direction_Table* table = table_for(ray, through_light);
-    const int cell = table != nullptr && box_test_possible(ray) ? table->cell_of(ray.direction) : -1;
+    const int cell = table != nullptr && box_test_possible(ray)
+                         ? table->cell_of(through_light != nullptr ? shadow_direction(ray, state) : ray.direction)
+                         : -1;
     if (cell >= 0) {
         // The light tables' cells list their opposite cells' boxes too; the others are not
         // used for rays through their centre.

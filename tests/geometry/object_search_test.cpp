@@ -172,13 +172,17 @@ TEST_P(Object_Search_Cases, SkippingObjectsChangesNoHitAndNoCounter) {
         std::vector<std::vector<double>> found(search.size());
         std::vector<std::uint32_t> positions;
         {
-            // The lighting code names the shadow ray it tests and its light this way.
+            // The lighting code names the shadow ray it tests, its light and its direction before
+            // it was made unit length this way (half the shadow rays here without the last).
+            const Vector towards = light->object_center - origin;
             trace().shadow_ray = shadow_ray ? &ray : nullptr;
             trace().shadow_light = shadow_ray ? light : nullptr;
+            trace().shadow_towards = shadow_ray && r % 8 == 2 ? &towards : nullptr;
             trace().leaving_object = leaving;
             Candidate_List candidates(search, ray);
             trace().shadow_ray = nullptr;
             trace().shadow_light = nullptr;
+            trace().shadow_towards = nullptr;
             trace().leaving_object = nullptr;
             for (std::uint32_t p; candidates.next(p);) positions.push_back(p);
         }
