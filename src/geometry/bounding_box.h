@@ -91,18 +91,20 @@ struct Miss_Counts {
     // Bit i set when counts[i] may be other than 0: most records count one kind of test, and
     // these are added and taken away for every object along every ray.
     unsigned used = 0;
+    // While `used` has at most one bit set: that counter and its count (none: the first counter
+    // and 0), so that adding and taking away is one step, the same with a box or without.
+    Counter Statistics::*one_counter = counters[0];
+    Counter one_count = 0;
 
     Miss_Counts& operator+=(const Miss_Counts& other) {
         for (std::size_t i = 0; i < counts.size(); ++i) counts[i] += other.counts[i];
         used |= other.used;
+        settle();
         return *this;
     }
-    // Most records count one kind of test or none: one step without a loop (none adds 0 to
-    // the first counter), so that the step is the same whether the object has a box or not.
     void add_to(Statistics& statistics) const {
         if ((used & (used - 1)) == 0) {
-            const int i = one_counter();
-            statistics.*counters[i] += counts[i];
+            statistics.*one_counter += one_count;
             return;
         }
         for (unsigned m = used; m != 0; m &= m - 1) {
@@ -112,8 +114,7 @@ struct Miss_Counts {
     }
     void subtract_from(Statistics& statistics) const {
         if ((used & (used - 1)) == 0) {
-            const int i = one_counter();
-            statistics.*counters[i] -= counts[i];
+            statistics.*one_counter -= one_count;
             return;
         }
         for (unsigned m = used; m != 0; m &= m - 1) {
@@ -121,12 +122,6 @@ struct Miss_Counts {
             statistics.*counters[i] -= counts[i];
         }
     }
-    // With at most one bit of `used` set: that counter, or 0 (whose count is then 0).
-    int one_counter() const {
-        static_assert(std::size(counters) == 8);
-        return std::countr_zero(used | 0x100u) & 7;
-    }
-
     // One more test of the counter `counter` (one of `counters`).
     void count(Counter Statistics::*counter) {
         for (std::size_t i = 0; i < counts.size(); ++i) {
@@ -135,6 +130,15 @@ struct Miss_Counts {
                 used |= 1u << i;
             }
         }
+        settle();
+    }
+
+  private:
+    void settle() {
+        static_assert(std::size(counters) == 8);
+        const int i = std::countr_zero(used | 0x100u) & 7;  // the lowest used, or 0
+        one_counter = counters[i];
+        one_count = counts[i];
     }
 };
 
