@@ -1,6 +1,8 @@
 // The frame, its start-up values and its preparation for tracing.
 #include "render/frame.h"
 
+#include <atomic>
+
 #include <algorithm>
 #include <utility>
 
@@ -33,6 +35,8 @@ void prepare_frame_for_trace(Frame& scene, int worker_count, bool bounding_hiera
     for (Object* o = scene.light_sources; o != nullptr; o = o->next_light_source) {
         o->prepare_for_trace(preparation);
     }
+    static std::atomic<std::uint64_t> preparations{0};
+    scene.preparation = ++preparations;
     scene.object_search = nullptr;
     if (bounding_hierarchy) {
         auto search = std::make_shared<Object_Search>(scene.objects, true);

@@ -26,6 +26,9 @@ struct Frame {
     bool randomness_used = false;
     // The bounding hierarchy over `objects`; empty when every object is tested on every ray.
     std::shared_ptr<const Object_Search> object_search;
+    // Which preparation for tracing the frame had last (a number no other preparation of the
+    // run has had): what the render loop finds for a picture line holds for it alone.
+    std::uint64_t preparation = 0;
 };
 
 extern Frame frame;

@@ -206,10 +206,13 @@ void make_primary_ray(int width, int height, double y, double x, Ray& ray) {
 
 namespace {
 
-// What a thread keeps of the picture line it traces, found when the line's first pixel is traced:
-// the candidates of each pixel's primary ray in the frame's search, when the search gives them
-// (Object_Search::fan_candidates). Each thread has its own; a render starts its thread's afresh.
+// What a thread keeps of the picture line it traces, found when the line's first pixel is traced
+// (for the frame as it was prepared for tracing; nothing of it changes until the next
+// preparation): the part of the primary rays' directions that does not change along the line,
+// and the candidates of each pixel's primary ray in the frame's search, when the search gives
+// them (Object_Search::fan_candidates). Each thread has its own.
 struct Line_Rays {
+    std::uint64_t preparation = 0;
     const Object_Search* search = nullptr;
     int line = -1;
     int width = 0;
@@ -224,6 +227,7 @@ thread_local Line_Rays line_rays;
 
 void make_line_rays(Line_Rays& rays, int width, int height, int y) {
     const Object_Search* search = frame.object_search.get();
+    rays.preparation = frame.preparation;
     rays.search = search;
     rays.line = y;
     rays.width = width;
@@ -246,7 +250,7 @@ void make_line_rays(Line_Rays& rays, int width, int height, int y) {
 void trace_pixel(int width, int height, int y, int x, Ray& primary_ray, Colour& colour) {
     Line_Rays& rays = line_rays;
     if (rays.line != y || rays.width != width || rays.height != height ||
-        rays.search != frame.object_search.get()) {
+        rays.preparation != frame.preparation) {
         make_line_rays(rays, width, height, y);
     }
     // make_primary_ray's ray, with the line's part of the direction made once.
@@ -281,7 +285,8 @@ void render(File_Handle* output) {
     ensure_buffer_size(width);
     Ray& primary_ray = s.primary_ray;
     trace().primary_ray = &primary_ray;
-    // A new frame (and its search) may sit where the last one did.
+    // What the last render found for a line is not this one's, whatever the frame's
+    // preparation says (a frame traced without one, say).
     line_rays.line = -1;
 
     // Antialiasing compares each pixel with the one above, so it traces the line above the

@@ -120,5 +120,39 @@ TEST_F(Render_Worker_Test, AWorkerTracesWhatTheRenderLoopTraces) {
     }
 }
 
+// What a thread keeps of the line it traces (the fixed part of the directions, the candidates of
+// each pixel's ray) holds for one preparation of the frame: after the view turns and the frame
+// is prepared again, the same line on the same thread is what a fresh thread traces.
+TEST_F(Render_Worker_Test, ALineTracedAgainAfterANewPreparationSeesTheNewView) {
+    const auto trace_line_here = [&](int y) {
+        std::vector<Colour> line(picture_width);
+        for (int x = 0; x < picture_width; ++x) {
+            trace_pixel(picture_width, picture_height, y, x, render_state.primary_ray, line[x]);
+        }
+        return line;
+    };
+    const int y = picture_height / 2;
+    prepare_frame_for_trace(frame, 1, true);
+    reset_render_state();
+    allocate_line_buffers();
+    const std::vector<Colour> before = trace_line_here(y);
+
+    frame.viewpoint.direction = frame.viewpoint.direction + 0.3 * frame.viewpoint.right;
+    prepare_frame_for_trace(frame, 1, true);
+    const std::vector<Colour> after = trace_line_here(y);
+    std::vector<Colour> fresh(picture_width);
+    std::thread([&] {
+        Render_Worker worker;
+        start_render_worker(worker, 0, trace().random_draw);
+        trace_line(worker, y, fresh);
+    }).join();
+    bool view_changed_something = false;
+    for (int x = 0; x < picture_width; ++x) {
+        ASSERT_TRUE(after[x] == fresh[x]) << "pixel " << x;
+        view_changed_something = view_changed_something || !(after[x] == before[x]);
+    }
+    EXPECT_TRUE(view_changed_something);
+}
+
 }  // namespace
 }  // namespace lumiko
