@@ -199,6 +199,12 @@ void Direction_Table::join_opposite_cells() {
     }
 }
 
+void Direction_Table::drop_position(std::uint32_t p) {
+    if (p / 64 >= words_) return;
+    const std::uint64_t keep = ~(std::uint64_t{1} << (p % 64));
+    for (std::size_t i = p / 64; i < masks_.size(); i += words_) masks_[i] &= keep;
+}
+
 void Direction_Table::start(const Vector& centre, int side) {
     release();
     side_ = side;

@@ -56,6 +56,8 @@ class Direction_Table {
     // Makes each cell of a table built by build_masks list also what the opposite cell lists,
     // so that one cell gives the candidates of a ray through the centre.
     void join_opposite_cells();
+    // Takes position p out of every cell of a table built by build_masks.
+    void drop_position(std::uint32_t p);
 
     bool built() const { return !offsets_.empty() || !masks_.empty(); }
     // Whether the cells are bit masks (built by build_masks) rather than lists.

@@ -360,6 +360,8 @@ void Object_Search::build_light_masks(const Object* lights, double scale) {
         table.build_masks(centre, boxes_, boxed_, 1e-9 * local, side, mask_words());
         if (!table.built()) continue;
         table.join_opposite_cells();
+        // A shadow ray passes over its own light (which is counted apart).
+        table.drop_position(position_of(light));
         light_masks_.emplace_back(light, std::move(table));
     }
 }
