@@ -40,6 +40,43 @@ bool same_counters(const Statistics& a, const Statistics& b) {
     return true;
 }
 
+// Every object's hits along the ray, in list order, and the counters of testing them all.
+struct Whole_List {
+    std::vector<std::vector<double>> hits;
+    Statistics counted;
+};
+
+Whole_List test_whole_list(Object* head, const Ray& ray) {
+    Whole_List whole;
+    const Statistics before = trace().statistics;
+    for (Object* o = head; o != nullptr; o = o->next_object) whole.hits.push_back(hit_depths(*o, ray));
+    whole.counted = trace().statistics;
+    for (Counter Statistics::*counter : statistics_counters) whole.counted.*counter -= before.*counter;
+    return whole;
+}
+
+// Testing only the candidates at `positions` (and counting the others' miss counts) stands for
+// testing the whole list: the positions increase, and the hits and counters are the same.
+::testing::AssertionResult stands_for_whole_list(const Object_Search& search,
+                                                 const std::vector<std::uint32_t>& positions,
+                                                 const Ray& ray, const Whole_List& whole) {
+    const Statistics before = trace().statistics;
+    search.total_miss_counts().add_to(trace().statistics);
+    std::vector<std::vector<double>> found(search.size());
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        if (i > 0 && !(positions[i - 1] < positions[i])) {
+            return ::testing::AssertionFailure() << "candidates out of order";
+        }
+        search.miss_counts(positions[i]).subtract_from(trace().statistics);
+        found[positions[i]] = hit_depths(*search.object(positions[i]), ray);
+    }
+    Statistics counted = trace().statistics;
+    for (Counter Statistics::*counter : statistics_counters) counted.*counter -= before.*counter;
+    if (found != whole.hits) return ::testing::AssertionFailure() << "other hits";
+    if (!same_counters(counted, whole.counted)) return ::testing::AssertionFailure() << "other counters";
+    return ::testing::AssertionSuccess();
+}
+
 class Object_Search_Test : public Geometry_Test {
   protected:
     Object* object_of(Shape* shape) {
@@ -162,14 +199,10 @@ TEST_P(Object_Search_Cases, SkippingObjectsChangesNoHitAndNoCounter) {
 
         for (Object* o = head; o != nullptr; o = o->next_object) o->prepare_for_trace(without);
         reset_trace_state();
-        std::vector<std::vector<double>> expected;
-        for (Object* o = head; o != nullptr; o = o->next_object) expected.push_back(hit_depths(*o, ray));
-        const Statistics exhaustive = trace().statistics;
+        const Whole_List whole = test_whole_list(head, ray);
 
         for (Object* o = head; o != nullptr; o = o->next_object) o->prepare_for_trace(with_hierarchy);
         reset_trace_state();
-        search.total_miss_counts().add_to(trace().statistics);
-        std::vector<std::vector<double>> found(search.size());
         std::vector<std::uint32_t> positions;
         {
             // The lighting code names the shadow ray it tests, its light and its direction before
@@ -186,14 +219,8 @@ TEST_P(Object_Search_Cases, SkippingObjectsChangesNoHitAndNoCounter) {
             trace().leaving_object = nullptr;
             for (std::uint32_t p; candidates.next(p);) positions.push_back(p);
         }
-        for (std::uint32_t p : positions) {
-            search.miss_counts(p).subtract_from(trace().statistics);
-            found[p] = hit_depths(*search.object(p), ray);
-        }
-        for (std::size_t i = 1; i < positions.size(); ++i) ASSERT_LT(positions[i - 1], positions[i]);
         if (positions.size() < search.size()) ++rays_with_candidates_skipped;
-        ASSERT_EQ(found, expected) << "ray " << r;
-        ASSERT_TRUE(same_counters(trace().statistics, exhaustive)) << "ray " << r;
+        ASSERT_TRUE(stands_for_whole_list(search, positions, ray, whole)) << "ray " << r;
     }
     // The rays do exercise the skipping.
     EXPECT_GT(rays_with_candidates_skipped, 1300);
@@ -245,14 +272,10 @@ TEST_P(Object_Search_Cases, LineMasksChangeNoHitAndNoCounter) {
 
                 reset_trace_state();
                 trace().primary_ray = &ray;
-                std::vector<std::vector<double>> expected;
-                for (Object* o = head; o != nullptr; o = o->next_object) expected.push_back(hit_depths(*o, ray));
-                const Statistics exhaustive = trace().statistics;
+                const Whole_List whole = test_whole_list(head, ray);
 
                 reset_trace_state();
                 trace().primary_ray = &ray;
-                search.total_miss_counts().add_to(trace().statistics);
-                std::vector<std::vector<double>> found(search.size());
                 std::vector<std::uint32_t> positions;
                 {
                     trace().fan_search = &search;
@@ -262,13 +285,8 @@ TEST_P(Object_Search_Cases, LineMasksChangeNoHitAndNoCounter) {
                     trace().fan_mask = nullptr;
                     for (std::uint32_t p; candidates.next(p);) positions.push_back(p);
                 }
-                for (std::uint32_t p : positions) {
-                    search.miss_counts(p).subtract_from(trace().statistics);
-                    found[p] = hit_depths(*search.object(p), ray);
-                }
-                for (std::size_t i = 1; i < positions.size(); ++i) ASSERT_LT(positions[i - 1], positions[i]);
-                ASSERT_EQ(found, expected) << "line " << y << " pixel " << x;
-                ASSERT_TRUE(same_counters(trace().statistics, exhaustive)) << "line " << y << " pixel " << x;
+                ASSERT_TRUE(stands_for_whole_list(search, positions, ray, whole))
+                    << "line " << y << " pixel " << x;
                 ++tested;
                 skipped += static_cast<int>(search.size() - positions.size());
             }
