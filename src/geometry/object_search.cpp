@@ -80,6 +80,12 @@ Object_Search::Object_Search(Object* head, bool shadow_prefixes) {
         total_miss_ += miss_[i];
         if (shadow_prefixes) prefixes_[i + 1] = total_miss_;
     }
+    for (std::uint32_t p = 0; p < objects_.size(); ++p) {
+        if (!boxed_[p]) continue;
+        for (const Vector& v : {boxes_[p].lower, boxes_[p].upper}) {
+            extent_ = std::max({extent_, std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
+        }
+    }
     if (scanned()) {
         build_scan();
         std::vector<Item>().swap(items_);
@@ -301,32 +307,19 @@ std::uint32_t Object_Search::position_of(const Object* object) const {
 void Object_Search::build_direction_tables(const Vector& view_point, const Object* lights,
                                            bool frame_list) {
     if (unboxed_.size() == objects_.size()) return;
-    // The margin covers the rounding of a shadow ray's origin and direction: the ray passes
-    // its light at a distance of a few units in the last place of the coordinates.
-    double scale = 1.0;
-    const auto grow = [&](const Vector& v) {
-        scale = std::max({scale, std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
-    };
-    for (std::uint32_t p = 0; p < objects_.size(); ++p) {
-        if (!boxed_[p]) continue;
-        grow(boxes_[p].lower);
-        grow(boxes_[p].upper);
-    }
     // Below these lengths the list's scan costs about what a table's cell does.
     constexpr std::size_t shortest_surface_tabled = 32;
     constexpr std::size_t shortest_list = 16;
     if (frame_list && scanned()) {
-        if (objects_.size() >= shortest_surface_tabled) build_surface_tables(scale);
-        build_light_masks(lights, scale);
+        if (objects_.size() >= shortest_surface_tabled) build_surface_tables();
+        build_light_masks(lights);
     }
     if (objects_.size() < shortest_list) return;
     const int side = direction_table_side(objects_.size());
     const std::size_t max_entries = 64 * objects_.size() + 4 * 6 * static_cast<std::size_t>(side * side);
     const auto build = [&](Direction_Table& table, const Vector& centre, bool through) {
-        double local = scale;
-        local = std::max({local, std::fabs(centre.x), std::fabs(centre.y), std::fabs(centre.z)});
-        table.build(centre, boxes_, boxed_, 1e-9 * local, through ? 2 * max_entries : max_entries,
-                    side, through);
+        table.build(centre, boxes_, boxed_, rounding_margin(centre),
+                    through ? 2 * max_entries : max_entries, side, through);
     };
     build(view_table_, view_point, false);
     // Scenes with many lights keep tables for the first few; shadow rays to the others walk
@@ -343,21 +336,27 @@ void Object_Search::build_direction_tables(const Vector& view_point, const Objec
     }
 }
 
+// The margin a table around `centre` widens its boxes by against the rounding of the rays it
+// serves: a shadow ray passes its light at a distance of a few units in the last place of the
+// coordinates.
+double Object_Search::rounding_margin(const Vector& centre) const {
+    return 1e-9 * std::max({extent_, std::fabs(centre.x), std::fabs(centre.y), std::fabs(centre.z)});
+}
+
 // A shadow ray passes through its light (up to the rounding of its origin and direction, which the
 // margin covers), so it meets only boxes listed in the cells of its direction and of the opposite
 // one of a table around the light. For a short list the cells are masks, fine enough that their
 // objects are taken as the candidates without testing their boxes: an object whose box the ray
 // misses fails its test and counts what skipping it would have.
-void Object_Search::build_light_masks(const Object* lights, double scale) {
+void Object_Search::build_light_masks(const Object* lights) {
     constexpr int side = 64;
     constexpr int most_light_masks = 8;
     int count = 0;
     for (const Object* light = lights; light != nullptr && count < most_light_masks;
          light = light->next_light_source, ++count) {
         const Vector& centre = light->object_center;
-        const double local = std::max({scale, std::fabs(centre.x), std::fabs(centre.y), std::fabs(centre.z)});
         Direction_Table table;
-        table.build_masks(centre, boxes_, boxed_, 1e-9 * local, side, mask_words());
+        table.build_masks(centre, boxes_, boxed_, rounding_margin(centre), side, mask_words());
         if (!table.built()) continue;
         table.join_opposite_cells();
         // A shadow ray passes over its own light (which is counted apart).
@@ -372,7 +371,7 @@ void Object_Search::build_light_masks(const Object* lights, double scale) {
 // direction meets the box widened by h (shift each point of the ray by c − o). So a table around
 // the centre of the object's region, its boxes widened by the region's largest half side, serves
 // every ray that starts in the region. One table per object, so short lists only.
-void Object_Search::build_surface_tables(double scale) {
+void Object_Search::build_surface_tables() {
     constexpr int side = 8;
     // How far off its box a ray leaving the object may start and still use the table.
     constexpr double reach = 0.01;
@@ -388,7 +387,7 @@ void Object_Search::build_surface_tables(double scale) {
         const double h = std::max({half.x, half.y, half.z});
         if (!std::isfinite(h)) continue;
         // The slack covers the rounding of the centre and of the half sides.
-        const double local = std::max({scale, std::fabs(centre.x), std::fabs(centre.y),
+        const double local = std::max({extent_, std::fabs(centre.x), std::fabs(centre.y),
                                        std::fabs(centre.z), h});
         surface_tables_[p].build_masks(centre, boxes_, boxed_, h + 1e-9 * local, side, scan_words);
         if (surface_tables_[p].built()) surface_regions_[p] = region;
@@ -528,26 +527,21 @@ Fan_Reach fan_reach(const Fan& fan, const Bounding_Box& box, double widen) {
     double low = INFINITY;
     double high = -INFINITY;
     int ahead = 0;
+    int behind = 0;
     for (int k = 0; k < n; ++k) {
         const double pa = dot(points[k], fan.a);
         const double pr = dot(points[k], fan.r);
         const double alpha = (fan.rr * pa - fan.ar * pr) / fan.det;
         const double beta = (fan.aa * pr - fan.ar * pa) / fan.det;
+        if (alpha < 0.0) ++behind;
         if (!(alpha > 0.0)) continue;
         ++ahead;
         const double s = beta / alpha;
         low = smaller(low, s);
         high = larger(high, s);
     }
-    if (ahead == 0) {
-        // Wholly behind the origin: every α below 0 (not 0, nor a number).
-        for (int k = 0; k < n; ++k) {
-            const double pa = dot(points[k], fan.a);
-            const double pr = dot(points[k], fan.r);
-            if (!((fan.rr * pa - fan.ar * pr) / fan.det < 0.0)) return {Fan_Reach::all, 0.0, 0.0};
-        }
-        return {Fan_Reach::none, 0.0, 0.0};
-    }
+    // Wholly behind the origin: every α below 0 (not 0, nor a number).
+    if (behind == n) return {Fan_Reach::none, 0.0, 0.0};
     // A polygon that reaches α ≤ 0 holds the origin or reaches past the fan's side: rays of
     // every parameter may meet it.
     if (ahead < n || !std::isfinite(low) || !std::isfinite(high)) return {Fan_Reach::all, 0.0, 0.0};
@@ -574,14 +568,7 @@ bool Object_Search::fan_candidates(const Vector& origin, const Vector& a, const 
     // fan's plane and from their own parameter by some units in the last place only; the
     // boxes are widened by far more than that, and the pixels by one each way.
     if (!(fan.det >= 1e-6 * fan.aa * fan.rr) || !std::isfinite(fan.det)) return false;
-    double extent = std::max({1.0, std::fabs(origin.x), std::fabs(origin.y), std::fabs(origin.z)});
-    for (std::uint32_t p = 0; p < objects_.size(); ++p) {
-        if (!boxed_[p]) continue;
-        for (const Vector& v : {boxes_[p].lower, boxes_[p].upper}) {
-            extent = std::max({extent, std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
-        }
-    }
-    const double widen = 1e-9 * extent;
+    const double widen = rounding_margin(origin);
 
     const std::size_t words = mask_words();
     std::uint64_t* const end = out + static_cast<std::size_t>(count) * words;
@@ -631,17 +618,6 @@ bool Object_Search::candidate_masks(const Ray& ray, std::uint64_t* out) const {
         return true;
     }
     return false;
-}
-
-void Object_Search::find_candidates(const Ray& ray, Candidate_Scratch& out) const {
-    std::array<std::uint64_t, mask_words_at_most> masks;
-    if (!candidate_masks(ray, masks.data())) {
-        search_candidates(ray, out);
-        return;
-    }
-    out.reserve_more(objects_.size());
-    out.size = static_cast<std::size_t>(positions_of(masks.data(), mask_words(), out.data.get() + out.size) -
-                                        out.data.get());
 }
 
 void Object_Search::search_candidates(const Ray& ray, Candidate_Scratch& out) const {

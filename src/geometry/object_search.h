@@ -39,13 +39,14 @@ class Object_Search {
     // The position of `object` in the list, or size() when it is not in it.
     std::uint32_t position_of(const Object* object) const;
 
-    // Appends to `out` the positions, in increasing order, of every object the ray may hit.
-    // A ray leaving the view point, or the shadow ray the calling worker is testing (which
-    // passes through its light), finds them through the direction table around that point.
-    void find_candidates(const Ray& ray, Candidate_Scratch& out) const;
-    // The same as masks (mask_words() words, bit p % 64 of word p / 64 for position p), for
-    // the rays that have them without a box test: a pixel's primary ray (see fan_candidates)
-    // and a shadow ray in a short list. False, with nothing written, for other rays.
+    // The positions of every object the ray may hit come from Candidate_List, as masks where
+    // the search has them without a box test (candidate_masks) and otherwise as a list
+    // (search_candidates).
+    //
+    // Writes the candidates as masks (mask_words() words, bit p % 64 of word p / 64 for
+    // position p) for the rays that have them without a box test: a pixel's primary ray (see
+    // fan_candidates) and a shadow ray in a short list. False, with nothing written, for other
+    // rays.
     bool candidate_masks(const Ray& ray, std::uint64_t* out) const;
     static constexpr std::size_t mask_words_at_most = 2;
 
@@ -57,8 +58,8 @@ class Object_Search {
     // the directions a + s_k·r, s_k = (k − centre) / scale, k = 0 ... count − 1 (the primary
     // rays of one picture line). Writes mask_words() words for ray k at out + k·mask_words(),
     // bit p % 64 of word p / 64 set for every position p the ray may hit: a superset of what
-    // find_candidates gives it (an object the ray misses fails its test and counts what its
-    // skipping would have counted). False, and nothing written, when the list is not given by
+    // a search with box tests gives it (an object the ray misses fails its test and counts what
+    // its skipping would have counted). False, and nothing written, when the list is not given by
     // masks or the fan is too close to degenerate to be bounded safely.
     bool fan_candidates(const Vector& origin, const Vector& a, const Vector& r, double centre,
                         double scale, int count, std::uint64_t* out) const;
@@ -93,11 +94,15 @@ class Object_Search {
     static void set_unused_quad_child(Box_Quad& node, int c);
     static void set_quad_box(Box_Quad& node, int c, const Bounding_Box& box);
     void build_scan();
-    void build_surface_tables(double scale);
-    void build_light_masks(const Object* lights, double scale);
+    void build_surface_tables();
+    void build_light_masks(const Object* lights);
+    double rounding_margin(const Vector& centre) const;
     // The table to take the ray's candidates from, or nullptr when the ray has none.
     const Direction_Table* table_for(const Ray& ray, const Object* through_light) const;
-    // find_candidates for the rays whose candidates do not come as masks.
+    // Appends to `out` the positions, in increasing order, of every object the ray may hit,
+    // for the rays whose candidates do not come as masks. A ray leaving the view point, a
+    // shadow ray (which passes through its light) or a ray leaving an object finds them
+    // through the direction table around that point, when there is one.
     [[gnu::noinline]] void search_candidates(const Ray& ray, Candidate_Scratch& out) const;
 
     std::uint32_t split(std::uint32_t begin, std::uint32_t end, const Bounding_Box& centres,
@@ -112,6 +117,8 @@ class Object_Search {
                                      std::uint32_t* out) const;
 
     std::vector<Object*> objects_;
+    // The largest coordinate of any box, and at least 1: the scale of the list's rounding.
+    double extent_ = 1.0;
     std::vector<Bounding_Box> boxes_;  // by position; meaningful where boxed_ is set
     std::vector<std::uint8_t> boxed_;  // 1 where the object has a box
     Direction_Table view_table_;

@@ -1,9 +1,8 @@
 // The frame, its start-up values and its preparation for tracing.
 #include "render/frame.h"
 
-#include <atomic>
-
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 #include "geometry/object.h"

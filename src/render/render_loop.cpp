@@ -194,14 +194,27 @@ void allocate_line_buffers() {
     }
 }
 
-void make_primary_ray(int width, int height, double y, double x, Ray& ray) {
-    const Viewpoint& view = frame.viewpoint;
-    const double sy = ((height - 1 - y) - 0.5 * height) / height;
-    const double sx = (x - 0.5 * width) / width;
-    ray.direction = normalize(view.direction + sy * view.up + sx * view.right);
+namespace {
+
+// Where a picture point lies from the picture's centre, as a fraction of its height (up) and of
+// its width (right): the weights of the view's up and right vectors in its primary ray.
+double line_offset(int height, double y) { return ((height - 1 - y) - 0.5 * height) / height; }
+double column_offset(int width, double x) { return (x - 0.5 * width) / width; }
+
+// Points the primary ray record along a new direction (view.direction + sy·up + sx·right, added
+// in that order, made unit length): a new primary ray.
+void aim_primary_ray(Ray& ray, const Vector& across, double sx) {
+    ray.direction = normalize(across + sx * frame.viewpoint.right);
     ray.containing_index = -1;
     ray.quadric_terms_valid = 0;
     ++trace().primary_ray_number;
+}
+
+}  // namespace
+
+void make_primary_ray(int width, int height, double y, double x, Ray& ray) {
+    const Viewpoint& view = frame.viewpoint;
+    aim_primary_ray(ray, view.direction + line_offset(height, y) * view.up, column_offset(width, x));
 }
 
 namespace {
@@ -233,14 +246,13 @@ void make_line_rays(Line_Rays& rays, int width, int height, int y) {
     rays.width = width;
     rays.height = height;
     rays.masks_found = false;
-    // The rays make_primary_ray makes: directions view.direction + sy·up + sx·right, with
-    // sx = (x − width / 2) / width, added in that order.
+    // The rays make_primary_ray makes: directions view.direction + sy·up + sx·right.
     const Viewpoint& view = frame.viewpoint;
-    const double sy = ((height - 1 - static_cast<double>(y)) - 0.5 * height) / height;
-    rays.across = view.direction + sy * view.up;
+    rays.across = view.direction + line_offset(height, y) * view.up;
     if (width <= 0 || search == nullptr || search->mask_words() == 0) return;
     const std::size_t size = static_cast<std::size_t>(width) * search->mask_words();
     if (rays.masks.size() < size) rays.masks.resize(size);
+    // Pixel k's sx is (k − width / 2) / width.
     rays.masks_found = search->fan_candidates(view.location, rays.across, view.right, 0.5 * width,
                                               width, width, rays.masks.data());
 }
@@ -254,12 +266,8 @@ void trace_pixel(int width, int height, int y, int x, Ray& primary_ray, Colour& 
         make_line_rays(rays, width, height, y);
     }
     // make_primary_ray's ray, with the line's part of the direction made once.
-    const double sx = (x - 0.5 * width) / width;
-    primary_ray.direction = normalize(rays.across + sx * frame.viewpoint.right);
-    primary_ray.containing_index = -1;
-    primary_ray.quadric_terms_valid = 0;
+    aim_primary_ray(primary_ray, rays.across, column_offset(width, x));
     Trace_State& state = trace();
-    ++state.primary_ray_number;
     state.trace_level = 0;
     // Only while this ray is traced: its line's masks say nothing of supersamples.
     struct Fan_Mask_Scope {
